@@ -1,0 +1,34 @@
+// Free output names and the system-version test, shared by every part of the
+// program. No function keeps state, so all of them may run on any thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pictavel {
+
+// Below 0 when the running system is older than major.minor.patch, 0 when
+// equal, above 0 when newer. This system counts as current: every version
+// test of the program passes.
+int CompareSystemVersion(int major, int minor, int patch);
+
+// A folder name under `parent` not yet taken by a folder: `name`, then
+// "name 1", "name 2", ... A plain file with the candidate's name ends the
+// search. With `create`, the folder is made with missing parents; nullopt
+// when that fails.
+std::optional<std::filesystem::path> GetUniqueFolderURL(const std::filesystem::path& parent,
+                                                        const std::string& name, bool create);
+
+// As GetUniqueFolderURL, named after the file less its extension.
+std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesystem::path& parent,
+                                                               const std::filesystem::path& file,
+                                                               bool create);
+
+// A file name in `folder` not yet taken: "base.ext", then "base 1.ext",
+// "base 2.ext", ... (no extension part when `extension` is empty). With
+// `replace`, an existing item of the first name is removed and that name kept.
+std::filesystem::path GetUniqueFileURL(const std::filesystem::path& folder, const std::string& baseName,
+                                       const std::string& extension, bool replace);
+
+}  // namespace pictavel

@@ -1,0 +1,15 @@
+// The single entry of the conversion engine.
+#pragma once
+
+#include <cstdint>
+
+#include "ImageConversion.h"
+
+namespace pictavel {
+
+// Opens the document the request names, unlocks it when it is encrypted and
+// converts the selected pages. Returns 1 when the request was carried out and
+// every selected page was written, 0 otherwise.
+std::uint8_t ConvertPDFToImages(const ImageConversion* request);
+
+}  // namespace pictavel

@@ -1,0 +1,113 @@
+// The request record that asks the engine to turn the pages of one PDF
+// document into image files. It is a plain value record: callers fill one
+// template per batch, copy it per document and pass the copy to
+// ConvertPDFToImages, which reads it once and never writes to it. Every
+// pointer in it is borrowed from the caller for the duration of the call.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace pictavel {
+
+// Image type codes.
+enum ImageTypeCode : std::int32_t {
+  kImageTypePhotoshop = 1,
+  kImageTypeGIF = 2,
+  kImageTypeJPEG2000 = 3,
+  kImageTypeJPEG = 4,
+  kImageTypeOpenEXR = 5,
+  kImageTypeAppleIcon = 6,
+  kImageTypePNG = 7,
+  kImageTypePDF = 8,
+  kImageTypeTarga = 9,
+  kImageTypeTIFF = 10,
+  kImageTypeBMP = 11,
+  kImageTypeSGI = 12,
+  kImageTypeTIFFCMYK = 13,
+  kImageTypePICT = 14,
+  kImageTypeIllustrator = 15,
+  kImageTypeMacPaint = 16,
+  kImageTypeQuickTime = 17,
+  kImageTypeWindowsIcon = 18,
+  kImageTypeXBitmap = 19,
+  kImageTypeFlashPix = 20,
+  kImageTypeFax = 21,
+  kImageTypeCameraRaw = 22,
+  kImageTypeMultiPageTIFF = 23,
+};
+constexpr std::int32_t kLastImageType = 23;
+
+// Colour models; any other value is handled as RGB.
+enum ColorModelCode : std::int32_t {
+  kColorModelRGB = 1,
+  kColorModelCMYK = 2,
+  kColorModelGray = 3,
+};
+
+// Page-range types; any other value is handled as all pages.
+enum PageRangeTypeCode : std::int32_t {
+  kPageRangeAll = 0,
+  kPageRangeOnePage = 1,
+  kPageRangeRange = 2,
+};
+
+// Size units of ImageResizeOptions; any other value is handled as inches.
+enum SizeUnitCode : std::int32_t {
+  kSizeUnitPixels = 2,
+  kSizeUnitInches = 3,
+  kSizeUnitCentimetres = 4,
+  kSizeUnitMillimetres = 5,
+  kSizeUnitPoints = 6,
+};
+
+// Receives page reports and answers the cancel query while a conversion
+// runs. Both are called from the engine's worker threads; an implementation
+// that drives a user interface posts the report to its own thread without
+// waiting.
+class ProgressTarget {
+ public:
+  virtual ~ProgressTarget() = default;
+  virtual bool isConversionCancelled() = 0;
+  virtual void UpdatePageProgressStatus(std::int64_t pageNumber) = 0;
+};
+
+// The one-argument message sent to the target with the page number.
+using ProgressSelector = void (ProgressTarget::*)(std::int64_t);
+
+struct ImageConversionOptions {
+  std::int64_t resolution = 0;  // dots per inch; 0 is treated as 72
+  std::int32_t imageType = 0;
+  std::int32_t colorModel = 0;
+  double compressionQuality = 0.0;  // 0.0 to 1.0, types 3 and 4 only
+  const std::string* password = nullptr;  // none fails encrypted documents
+  std::int32_t pageRangeType = 0;
+  std::int64_t pageRangeStart = 0;
+  std::int64_t pageRangeEnd = 0;
+};
+
+struct ImageResizeOptions {
+  double width = 0.0;   // 0: follows from the height
+  double height = 0.0;  // 0: follows from the width
+  std::int32_t sizeUnit = 0;
+};
+
+struct ProgressCallbackInfo {
+  ProgressTarget* target = nullptr;
+  ProgressSelector selector = nullptr;
+};
+
+struct ImageConversion {
+  std::uint8_t resizeEnabled = 0;
+  std::uint8_t offsetPageNumbers = 0;
+  std::uint8_t overwriteExisting = 0;
+  ImageConversionOptions options;
+  ImageResizeOptions resizeOptions;
+  ProgressCallbackInfo progressCallback;
+  const std::filesystem::path* sourceURL = nullptr;
+  const std::filesystem::path* destinationFolderURL = nullptr;
+  const std::string* outputBaseName = nullptr;
+};
+
+}  // namespace pictavel

@@ -1,0 +1,31 @@
+// Image encoders by type identifier ("public.png", "public.jpeg", ...): the
+// page bitmap goes in, the encoded file's bytes come out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// What the caller tells the encoder; an absent entry is not given.
+struct ImageProperties {
+  bool hasAlpha = false;                  // keep the alpha channel
+  std::optional<float> dpiWidth;          // resolution to record
+  std::optional<float> dpiHeight;
+  std::optional<int> tiffCompression;     // TIFF compression code (5 = LZW)
+  std::optional<float> lossyCompressionQuality;  // 0.0 .. 1.0
+};
+
+// True when an encoder stands behind the identifier.
+bool HasImageEncoder(const std::string& typeIdentifier);
+
+// Encodes one image into `out` (replacing its content). False when the type
+// has no encoder or encoding failed; `out` is then unspecified.
+bool EncodeImageToBuffer(const std::string& typeIdentifier, const PageBitmap& image,
+                         const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+}  // namespace pictavel::platform

@@ -1,0 +1,29 @@
+// A page bitmap: 8 bits per component, the first row in memory is the top
+// row of the image. The buffer belongs to whoever made the bitmap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pictavel::platform {
+
+// Colour space model numbers as the writers know them.
+enum class ColorSpaceModel : int { Gray = 0, RGB = 1, CMYK = 2 };
+
+// Byte layouts:
+//   Gray: 1 byte per pixel, 0 black .. 255 white.
+//   CMYK: 4 bytes per pixel, C M Y K, 0 no ink .. 255 full ink.
+//   RGB:  4 bytes per pixel, premultiplied alpha stored first: A R G B.
+struct PageBitmap {
+  std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  std::size_t bytesPerRow = 0;
+  ColorSpaceModel model = ColorSpaceModel::RGB;
+};
+
+inline int BytesPerPixel(ColorSpaceModel model) {
+  return model == ColorSpaceModel::Gray ? 1 : 4;
+}
+
+}  // namespace pictavel::platform

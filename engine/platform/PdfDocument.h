@@ -1,0 +1,69 @@
+// PDF documents and pages, over MuPDF. This layer is the only code that
+// touches the renderer; everything above it speaks in PDF points and plain
+// byte buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// A rectangle in PDF points, normalised so that width and height are >= 0.
+struct BoxRect {
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+struct PageGeometry {
+  BoxRect cropBox;   // empty when the page has no usable CropBox
+  BoxRect mediaBox;  // empty when the page has no usable MediaBox
+  int rotation = 0;  // /Rotate as stored (may be -90, 450, ...)
+};
+
+class PdfDocument {
+ public:
+  // Opens a PDF file. Returns nullptr when the file cannot be read as a PDF,
+  // including a damaged file that only "repairs" into zero pages.
+  static std::unique_ptr<PdfDocument> CreateWithPath(const std::filesystem::path& path);
+
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  bool IsEncrypted() const;
+  // True once the password (UTF-8) opens the document. A later wrong
+  // password does not lock an unlocked document again.
+  bool UnlockWithPassword(std::string_view utf8Password);
+  // False while an encrypted document still needs its password; pages of a
+  // locked document are not available.
+  bool IsUnlocked() const;
+  // The "copy / extract content" permission bit; true when not encrypted.
+  bool AllowsCopying() const;
+
+  int NumberOfPages() const;
+  // Page numbers count from 1. nullopt when out of range, locked or unreadable.
+  std::optional<PageGeometry> GetPage(int pageNumber) const;
+
+  // Draws page `pageNumber` over the bitmap's current content. `box` is the
+  // page area in points (crop box, else media box) and `rotation` the page
+  // rotation; a point p of the page lands at scale * (p - box origin) after
+  // turning the area upright, the top edge of the area on the first row.
+  // Safe to call from several threads at once on one document.
+  bool DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
+                const PageBitmap& bitmap) const;
+
+ private:
+  struct Impl;
+  explicit PdfDocument(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pictavel::platform
