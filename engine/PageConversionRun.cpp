@@ -1,0 +1,147 @@
+#include "PageConversionRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "PageRendering.h"
+#include "VNLUtil.h"
+#include "WorkerPool.h"
+#include "platform/TiffWriter.h"
+
+namespace pictavel {
+
+namespace {
+
+std::atomic<int> gWorkerLimitOverride{0};
+
+int DigitCount(std::int64_t value) {
+  int digits = 1;
+  for (value = value < 0 ? -value : value; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+std::string PageName(const std::string& baseName, std::int64_t number, int digitCount) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%0*lld", digitCount, static_cast<long long>(number));
+  return baseName + "-" + digits;
+}
+
+struct PageSpan {
+  std::int64_t first = 1;
+  std::int64_t last = 0;
+};
+
+PageSpan PlanPages(ConversionJob& job, std::int64_t pageCount) {
+  PageSpan span;
+  const auto inDocument = [&](std::int64_t page) { return page >= 1 && page <= pageCount; };
+  switch (job.pageRangeType) {
+    case kPageRangeRange:
+      span.first = inDocument(job.pageRangeStart) ? job.pageRangeStart : 1;
+      if (job.pageRangeEnd < 1) job.pageRangeEnd = 1;
+      span.last = std::min(job.pageRangeEnd, pageCount);
+      if (span.first > span.last) span.first = span.last;
+      break;
+    case kPageRangeOnePage:
+      span.first = span.last = inDocument(job.pageRangeStart) ? job.pageRangeStart : 1;
+      break;
+    default:
+      span.first = 1;
+      span.last = pageCount;
+      break;
+  }
+  return span;
+}
+
+void NormaliseResolution(ConversionJob& job) {
+  if (job.resolutionX == 0 && job.resolutionY == 0) {
+    job.resolutionX = job.resolutionY = 72;
+  } else if (job.resolutionX == 0) {
+    job.resolutionX = job.resolutionY;
+  } else if (job.resolutionY == 0) {
+    job.resolutionY = job.resolutionX;
+  }
+}
+
+}  // namespace
+
+double ToPoints(std::int32_t sizeUnit, double value) {
+  switch (sizeUnit) {
+    case kSizeUnitMillimetres: return value / 25.4 * 72;
+    case kSizeUnitCentimetres: return value / 2.54 * 72;
+    default: return value * 72;
+  }
+}
+
+int WorkerLimit() {
+  if (int forced = gWorkerLimitOverride.load(); forced > 0) return forced;
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, processors - 1);
+}
+
+void SetWorkerLimitForTesting(int limit) { gWorkerLimitOverride.store(limit); }
+
+std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, ImageResizeOptions resizeOptions) {
+  if (resizeEnabled && resizeOptions.sizeUnit != kSizeUnitPixels && resizeOptions.sizeUnit != kSizeUnitPoints) {
+    resizeOptions.width = ToPoints(resizeOptions.sizeUnit, resizeOptions.width);
+    resizeOptions.height = ToPoints(resizeOptions.sizeUnit, resizeOptions.height);
+  }
+
+  const std::int64_t pageCount = job.document ? job.document->NumberOfPages() : 0;
+  const int digitCount = DigitCount(pageCount);
+  const PageSpan span = PlanPages(job, pageCount);
+  NormaliseResolution(job);
+
+  const std::string baseName = job.outputBaseName ? *job.outputBaseName
+                               : job.sourceURL    ? job.sourceURL->stem().string()
+                                                  : std::string();
+  const std::int64_t pagesInRun = span.last - span.first + 1;
+  if (span.first == span.last && job.imageType == kImageTypeMultiPageTIFF) job.imageType = kImageTypeTIFF;
+
+  const int workerLimit = WorkerLimit();
+  const bool sequential = job.imageType == kImageTypeMultiPageTIFF || pagesInRun < 2 || workerLimit == 1;
+  std::optional<WorkerPool> pool;
+  if (!sequential) pool.emplace(workerLimit);
+
+  std::unique_ptr<platform::MultiPageTiffFile> tiffFile;
+  if (span.last >= span.first) {
+    const float scale = std::max(job.resolutionX, job.resolutionY) / 72.0f;
+    const std::string extension = ImageExtensionForType(job.imageType);
+    std::int64_t index = 0;
+    for (std::int64_t page = span.first; page <= span.last; ++page, ++index) {
+      if (job.IsCancelled()) break;
+      const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
+      const std::string name = pageCount >= 2 && job.imageType != kImageTypeMultiPageTIFF
+                                   ? PageName(baseName, number, digitCount)
+                                   : baseName;
+      std::filesystem::path outputURL;
+      if (job.imageType != kImageTypeMultiPageTIFF || index == 0) {
+        outputURL = GetUniqueFileURL(*job.destinationFolderURL, name, extension, job.overwriteExisting != 0);
+      }
+      if (sequential) {
+        if (job.imageType == kImageTypeMultiPageTIFF && index == 0) {
+          tiffFile = std::make_unique<platform::MultiPageTiffFile>(outputURL);
+          if (!tiffFile->IsOpen()) {
+            job.MarkFailed();
+            break;
+          }
+        }
+        RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputURL);
+      } else {
+        pool->Add([&job, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
+          RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputURL);
+        });
+      }
+    }
+  }
+
+  if (pool) pool->WaitUntilAllFinished();
+  // A run that ended early keeps the pages written so far in the TIFF.
+  tiffFile.reset();
+  return job.allPagesSucceeded.load();
+}
+
+}  // namespace pictavel

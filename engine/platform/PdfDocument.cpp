@@ -1,0 +1,291 @@
+#include "PdfDocument.h"
+
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+#include "MupdfContext.h"
+#include "PixelOrder.h"
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+// MuPDF reports errors by longjmp. Every fz_try block below touches only
+// plain C values, so no C++ destructor is ever skipped; results leave the
+// block through volatile locals.
+
+namespace pictavel::platform {
+
+namespace {
+
+BoxRect ToBox(fz_rect r) {
+  const double w = static_cast<double>(r.x1) - r.x0;
+  const double h = static_cast<double>(r.y1) - r.y0;
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return {};
+  return {r.x0, r.y0, w, h};
+}
+
+bool IsEmpty(const BoxRect& b) { return !(b.width > 0 && b.height > 0); }
+
+BoxRect Intersect(const BoxRect& a, const BoxRect& b) {
+  const double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const double x1 = std::min(a.x + a.width, b.x + b.width);
+  const double y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Rotation as a multiple of 90 in 0..270, truncating like the size rules do.
+int NormalisedRotation(int rotation) {
+  int r = (rotation / 90) * 90 % 360;
+  return r < 0 ? r + 360 : r;
+}
+
+// A 2-D affine transform in double precision: x' = a x + c y + e,
+// y' = b x + d y + f (MuPDF's convention).
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  static Affine From(const fz_matrix& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+  // First this, then `next`.
+  Affine Then(const Affine& n) const {
+    return {a * n.a + b * n.c, a * n.b + b * n.d, c * n.a + d * n.c,
+            c * n.b + d * n.d, e * n.a + f * n.c + n.e, e * n.b + f * n.d + n.f};
+  }
+
+  Affine Inverse() const {
+    const double det = a * d - b * c;
+    if (det == 0) return {};
+    return {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+  }
+
+  fz_matrix ToFz() const {
+    return {static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
+            static_cast<float>(d), static_cast<float>(e), static_cast<float>(f)};
+  }
+};
+
+// Maps PDF user space to bitmap pixels: the box turned upright by the page
+// rotation (clockwise, as readers show it), its top-left corner at pixel
+// (0, 0), y growing downwards.
+Affine UserSpaceToPixels(const BoxRect& box, int rotation, double scale) {
+  const double x0 = box.x, y0 = box.y, x1 = box.x + box.width, y1 = box.y + box.height;
+  Affine upright;
+  switch (NormalisedRotation(rotation)) {
+    case 90: upright = {0, 1, 1, 0, -y0, -x0}; break;    // u = y - y0, v = x - x0
+    case 180: upright = {-1, 0, 0, 1, x1, -y0}; break;   // u = x1 - x, v = y - y0
+    case 270: upright = {0, -1, -1, 0, y1, x1}; break;   // u = y1 - y, v = x1 - x
+    default: upright = {1, 0, 0, -1, -x0, y1}; break;    // u = x - x0, v = y1 - y
+  }
+  return upright.Then({scale, 0, 0, scale, 0, 0});
+}
+
+}  // namespace
+
+struct PdfDocument::Impl {
+  pdf_document* doc = nullptr;
+  // Loading pages and building display lists share document state that
+  // MuPDF does not lock; drawing a finished display list needs no lock.
+  mutable std::mutex mutex;
+  bool encrypted = false;
+  bool unlocked = false;
+  std::string goodPassword;
+
+  ~Impl() {
+    if (doc) pdf_drop_document(ThreadContext(), doc);
+  }
+};
+
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfDocument::~PdfDocument() = default;
+
+std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::path& path) {
+  fz_context* ctx = ThreadContext();
+  const std::string file = path.string();
+  pdf_document* volatile doc = nullptr;
+  volatile int pages = -1;
+  volatile int repaired = 0;
+  volatile int encrypted = 0;
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file.c_str());
+    encrypted = doc->crypt != nullptr;
+    pages = pdf_count_pages(ctx, doc);
+    repaired = pdf_was_repaired(ctx, doc);
+  }
+  fz_catch(ctx) {
+    if (doc) pdf_drop_document(ctx, doc);
+    return nullptr;
+  }
+  // A damaged file that only "repairs" into an empty page tree is not a
+  // document with no pages; it is a file we could not read.
+  if (pages < 0 || (pages == 0 && repaired)) {
+    pdf_drop_document(ctx, doc);
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->doc = doc;
+  impl->encrypted = encrypted;
+  impl->unlocked = !encrypted;
+  return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
+}
+
+bool PdfDocument::IsEncrypted() const { return impl_->encrypted; }
+
+bool PdfDocument::IsUnlocked() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->unlocked;
+}
+
+bool PdfDocument::UnlockWithPassword(std::string_view utf8Password) {
+  if (!impl_->encrypted) return true;
+  std::lock_guard lock(impl_->mutex);
+  fz_context* ctx = ThreadContext();
+  const std::string password(utf8Password);
+  volatile int ok = 0;
+  fz_try(ctx) { ok = pdf_authenticate_password(ctx, impl_->doc, password.c_str()); }
+  fz_catch(ctx) { ok = 0; }
+  if (ok) {
+    impl_->unlocked = true;
+    impl_->goodPassword = password;
+    return true;
+  }
+  // A failed attempt makes MuPDF forget an earlier good password; restore it
+  // so an unlocked document never turns back into one that draws garbage.
+  if (impl_->unlocked) {
+    fz_try(ctx) { pdf_authenticate_password(ctx, impl_->doc, impl_->goodPassword.c_str()); }
+    fz_catch(ctx) {}
+  }
+  return false;
+}
+
+bool PdfDocument::AllowsCopying() const {
+  if (!impl_->encrypted) return true;
+  std::lock_guard lock(impl_->mutex);
+  fz_context* ctx = ThreadContext();
+  volatile int allowed = 0;
+  fz_try(ctx) { allowed = pdf_has_permission(ctx, impl_->doc, FZ_PERMISSION_COPY); }
+  fz_catch(ctx) { allowed = 0; }
+  return allowed != 0;
+}
+
+int PdfDocument::NumberOfPages() const {
+  std::lock_guard lock(impl_->mutex);
+  fz_context* ctx = ThreadContext();
+  volatile int pages = 0;
+  fz_try(ctx) { pages = pdf_count_pages(ctx, impl_->doc); }
+  fz_catch(ctx) { pages = 0; }
+  return pages;
+}
+
+std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->unlocked || pageNumber < 1) return std::nullopt;
+  fz_context* ctx = ThreadContext();
+  volatile int ok = 0;
+  fz_rect crop{}, media{};
+  volatile int rotation = 0;
+  fz_try(ctx) {
+    if (pageNumber <= pdf_count_pages(ctx, impl_->doc)) {
+      pdf_obj* page = pdf_lookup_page_obj(ctx, impl_->doc, pageNumber - 1);
+      crop = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)));
+      media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
+      rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+      ok = 1;
+    }
+  }
+  fz_catch(ctx) { ok = 0; }
+  if (!ok) return std::nullopt;
+  PageGeometry geometry;
+  geometry.mediaBox = ToBox(media);
+  geometry.cropBox = ToBox(crop);
+  // The visible area never reaches beyond the media box.
+  if (!IsEmpty(geometry.cropBox) && !IsEmpty(geometry.mediaBox)) {
+    geometry.cropBox = Intersect(geometry.cropBox, geometry.mediaBox);
+  }
+  geometry.rotation = rotation;
+  return geometry;
+}
+
+bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
+                           const PageBitmap& bitmap) const {
+  if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) return false;
+  const int bpp = BytesPerPixel(bitmap.model);
+  if (bitmap.bytesPerRow > static_cast<std::size_t>(INT_MAX) ||
+      bitmap.bytesPerRow < static_cast<std::size_t>(bitmap.width) * bpp) {
+    return false;
+  }
+  fz_context* ctx = ThreadContext();
+
+  fz_display_list* volatile list = nullptr;
+  volatile int overprint = 0;
+  fz_matrix pageCtm = fz_identity;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->unlocked) return false;
+    pdf_page* volatile page = nullptr;
+    fz_try(ctx) {
+      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
+      pdf_page_transform(ctx, page, nullptr, &pageCtm);
+      overprint = fz_page_uses_overprint(ctx, &page->super);
+      list = fz_new_display_list_from_page(ctx, &page->super);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+    fz_catch(ctx) {
+      fz_drop_display_list(ctx, list);
+      return false;
+    }
+  }
+
+  // The display list holds the page in MuPDF's page space; map that space to
+  // pixels through user space, composing in double precision.
+  const fz_matrix ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
+
+  fz_colorspace* colorspace = nullptr;
+  int alpha = 0;
+  switch (bitmap.model) {
+    case ColorSpaceModel::Gray: colorspace = fz_device_gray(ctx); break;
+    case ColorSpaceModel::CMYK: colorspace = fz_device_cmyk(ctx); break;
+    case ColorSpaceModel::RGB: colorspace = fz_device_rgb(ctx); alpha = 1; break;
+  }
+  const std::size_t pixelCount = static_cast<std::size_t>(bitmap.width) * bitmap.height;
+  const bool tight = bitmap.bytesPerRow == static_cast<std::size_t>(bitmap.width) * bpp;
+  auto reorder = [&](void (*convert)(std::uint8_t*, std::size_t)) {
+    if (alpha == 0) return;
+    if (tight) {
+      convert(bitmap.data, pixelCount);
+    } else {
+      for (int y = 0; y < bitmap.height; ++y) convert(bitmap.data + y * bitmap.bytesPerRow, bitmap.width);
+    }
+  };
+  reorder(ArgbToRgba);
+
+  volatile int ok = 0;
+  fz_separations* volatile seps = nullptr;
+  fz_pixmap* volatile pixmap = nullptr;
+  fz_device* volatile device = nullptr;
+  fz_try(ctx) {
+    // Overprint simulation needs a separations object, even an empty one.
+    if (overprint) seps = fz_new_separations(ctx, 0);
+    pixmap = fz_new_pixmap_with_data(ctx, colorspace, bitmap.width, bitmap.height, seps, alpha,
+                                     static_cast<int>(bitmap.bytesPerRow), bitmap.data);
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, device);
+    ok = 1;
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_separations(ctx, seps);
+    fz_drop_display_list(ctx, list);
+  }
+  fz_catch(ctx) { ok = 0; }
+
+  reorder(RgbaToArgb);
+  return ok != 0;
+}
+
+}  // namespace pictavel::platform

@@ -1,0 +1,122 @@
+// Pages of one document rendered on several workers at once. These tests
+// also run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include "PageConversionRun.h"
+#include "support/Convert.h"
+#include "support/Fixtures.h"
+
+namespace fs = std::filesystem;
+using fixtures::Corpus;
+using fixtures::Request;
+using fixtures::TempDir;
+
+namespace {
+
+class Recorder : public pictavel::ProgressTarget {
+ public:
+  explicit Recorder(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
+  bool isConversionCancelled() override { return cancelled_.load(); }
+  void UpdatePageProgressStatus(std::int64_t page) override {
+    std::lock_guard lock(mutex_);
+    pages_.insert(page);
+    if (cancelAfter_ >= 0 && static_cast<int>(pages_.size()) >= cancelAfter_) cancelled_ = true;
+  }
+  std::set<std::int64_t> pages() {
+    std::lock_guard lock(mutex_);
+    return pages_;
+  }
+
+ private:
+  int cancelAfter_;
+  std::atomic<bool> cancelled_{false};
+  std::mutex mutex_;
+  std::set<std::int64_t> pages_;
+};
+
+class WorkerLimitGuard {
+ public:
+  explicit WorkerLimitGuard(int limit) { pictavel::SetWorkerLimitForTesting(limit); }
+  ~WorkerLimitGuard() { pictavel::SetWorkerLimitForTesting(0); }
+};
+
+std::vector<char> Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(ParallelPages, PoolWritesTheSameFilesAsOneThread) {
+  TempDir sequentialOut, parallelOut;
+  {
+    WorkerLimitGuard one(1);
+    Request request(Corpus("pdkids.pdf"), sequentialOut.path(), pictavel::kImageTypePNG, 15);
+    request.Pages(2, 1, 12);
+    ASSERT_EQ(request.Run(), 1);
+  }
+  Recorder recorder;
+  {
+    WorkerLimitGuard three(3);
+    Request request(Corpus("pdkids.pdf"), parallelOut.path(), pictavel::kImageTypePNG, 15);
+    request.Pages(2, 1, 12);
+    request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+    ASSERT_EQ(request.Run(), 1);
+  }
+  const auto names = sequentialOut.Files();
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(parallelOut.Files(), names);
+  for (const auto& name : names) {
+    EXPECT_EQ(Bytes(sequentialOut.path() / name), Bytes(parallelOut.path() / name)) << name;
+  }
+  EXPECT_EQ(recorder.pages().size(), 12u);
+}
+
+TEST(ParallelPages, CancelStopsHandingOutPages) {
+  WorkerLimitGuard three(3);
+  TempDir out;
+  Recorder recorder(2);
+  Request request(Corpus("freeculture.pdf"), out.path(), pictavel::kImageTypePNG, 10);
+  request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+  request.Run();
+  const auto files = out.Files();
+  EXPECT_LT(files.size(), 10u);
+  for (const auto& name : files) EXPECT_NE(name.front(), '.') << "temporary file left: " << name;
+  EXPECT_LT(recorder.pages().size(), 10u);
+}
+
+TEST(ParallelPages, ReportsCarryOffsetNumbersAndNeedASelector) {
+  WorkerLimitGuard two(2);
+  Recorder withSelector, withoutSelector;
+  TempDir out1, out2;
+  Request request(Corpus("tracemonkey.pdf"), out1.path(), pictavel::kImageTypePNG, 10);
+  request.Pages(2, 3, 5);
+  request.record.offsetPageNumbers = 1;
+  request.record.progressCallback = {&withSelector, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+  ASSERT_EQ(request.Run(), 1);
+  EXPECT_EQ(withSelector.pages(), (std::set<std::int64_t>{5, 6, 7}));
+
+  Request silent(Corpus("tracemonkey.pdf"), out2.path(), pictavel::kImageTypePNG, 10);
+  silent.Pages(2, 3, 5);
+  silent.record.progressCallback = {&withoutSelector, nullptr};
+  ASSERT_EQ(silent.Run(), 1);
+  EXPECT_TRUE(withoutSelector.pages().empty());
+}
+
+TEST(ParallelPages, FailedPageStopsTheRestAndTheResultIsFailure) {
+  WorkerLimitGuard two(2);
+  TempDir dir, out;
+  // The middle page cannot be held as a bitmap; pages after it end at once.
+  std::vector<fixtures::FixturePage> pages(6, fixtures::FixturePage{"0 0 72 72", "", 0, ""});
+  pages[1].mediaBox = "0 0 14400 14400";
+  fixtures::WritePdf(dir.path() / "mixed.pdf", pages);
+  Request request(dir.path() / "mixed.pdf", out.path(), pictavel::kImageTypePNG, 300);
+  EXPECT_EQ(request.Run(), 0);
+  EXPECT_LT(out.Files().size(), 6u);
+  for (const auto& name : out.Files()) EXPECT_NE(name.front(), '.') << name;
+}
