@@ -1,0 +1,278 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+#include "ImageTypeNames.h"
+
+namespace pictavel::cli {
+namespace {
+
+// The window accepts 1 to 4608 dots per inch; the command line keeps the same
+// ceiling so that a typo cannot ask for a page bitmap of many gigabytes.
+constexpr std::int64_t kMaxResolution = 4608;
+// Same idea for the output size, whatever its unit.
+constexpr double kMaxSize = 100000.0;
+
+struct ParseState {
+  CommandLine& commandLine;
+  bool sizeGiven = false;
+  bool unitGiven = false;
+};
+
+// A handler answers an error text, empty when the value was taken.
+using OptionHandler = std::function<std::string(ParseState&, std::string_view value)>;
+
+struct OptionSpec {
+  std::string_view shortName;  // "-t", or empty
+  std::string_view longName;   // "--type"
+  bool takesValue;
+  OptionHandler handler;
+};
+
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+  Number value{};
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::string ParsePages(ImageConversionOptions& options, std::string_view text) {
+  if (text == "all") {
+    options.pageRangeType = kPageRangeAll;
+    return {};
+  }
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    const auto page = ParseNumber<std::int64_t>(text);
+    if (!page || *page < 1) return "expected all, a page number N or a range A-B";
+    options.pageRangeType = kPageRangeOnePage;
+    options.pageRangeStart = options.pageRangeEnd = *page;
+    return {};
+  }
+  const auto first = ParseNumber<std::int64_t>(text.substr(0, dash));
+  const auto last = ParseNumber<std::int64_t>(text.substr(dash + 1));
+  if (!first || !last || *first < 1 || *last < *first) return "expected a range A-B with 1 <= A <= B";
+  options.pageRangeType = kPageRangeRange;
+  options.pageRangeStart = *first;
+  options.pageRangeEnd = *last;
+  return {};
+}
+
+std::string ParseSize(ParseState& state, double& field, std::string_view text) {
+  const auto value = ParseNumber<double>(text);
+  if (!value || !(*value > 0.0 && *value <= kMaxSize)) return "expected a number above 0 and at most 100000";
+  field = *value;
+  state.sizeGiven = true;
+  state.commandLine.request.resizeEnabled = 1;
+  return {};
+}
+
+template <typename Code, std::size_t N>
+std::string ParseKeyword(const std::pair<std::string_view, Code> (&table)[N], Code& field, std::string_view text,
+                         std::string_view expected) {
+  for (const auto& [name, code] : table) {
+    if (name == text) {
+      field = code;
+      return {};
+    }
+  }
+  return "expected " + std::string(expected);
+}
+
+// The handler of an option without a value, which cannot fail.
+OptionHandler Switch(void (*set)(CommandLine&)) {
+  return [set](ParseState& s, std::string_view) -> std::string {
+    set(s.commandLine);
+    return {};
+  };
+}
+
+constexpr std::pair<std::string_view, std::int32_t> kColorNames[] = {
+    {"rgb", kColorModelRGB}, {"cmyk", kColorModelCMYK}, {"gray", kColorModelGray}};
+constexpr std::pair<std::string_view, std::int32_t> kUnitNames[] = {
+    {"px", kSizeUnitPixels},      {"in", kSizeUnitInches}, {"cm", kSizeUnitCentimetres},
+    {"mm", kSizeUnitMillimetres}, {"pt", kSizeUnitPoints}};
+
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> options{
+      {"-t", "--type", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto code = ImageTypeFromText(v);
+         if (!code) return "expected an image type code 1-23 or a type name";
+         s.commandLine.request.options.imageType = *code;
+         return {};
+       }},
+      {"-r", "--resolution", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto dpi = ParseNumber<std::int64_t>(v);
+         if (!dpi || *dpi < 1 || *dpi > kMaxResolution) return "expected a whole number of dpi from 1 to 4608";
+         s.commandLine.request.options.resolution = *dpi;
+         return {};
+       }},
+      {"-q", "--quality", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto quality = ParseNumber<double>(v);
+         if (!quality || !(*quality >= 0.0 && *quality <= 1.0)) return "expected a number from 0.0 to 1.0";
+         s.commandLine.request.options.compressionQuality = *quality;
+         return {};
+       }},
+      {"", "--pages", true,
+       [](ParseState& s, std::string_view v) { return ParsePages(s.commandLine.request.options, v); }},
+      {"", "--color", true,
+       [](ParseState& s, std::string_view v) {
+         return ParseKeyword(kColorNames, s.commandLine.request.options.colorModel, v, "rgb, cmyk or gray");
+       }},
+      {"", "--width", true,
+       [](ParseState& s, std::string_view v) { return ParseSize(s, s.commandLine.request.resizeOptions.width, v); }},
+      {"", "--height", true,
+       [](ParseState& s, std::string_view v) { return ParseSize(s, s.commandLine.request.resizeOptions.height, v); }},
+      {"", "--unit", true,
+       [](ParseState& s, std::string_view v) {
+         s.unitGiven = true;
+         return ParseKeyword(kUnitNames, s.commandLine.request.resizeOptions.sizeUnit, v, "px, in, cm, mm or pt");
+       }},
+      {"", "--overwrite", false, Switch([](CommandLine& c) { c.request.overwriteExisting = 1; })},
+      {"", "--separate-folder", false, Switch([](CommandLine& c) { c.separateFolder = true; })},
+      {"", "--password-file", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         s.commandLine.passwordFile = std::filesystem::path(v);
+         return {};
+       }},
+      {"", "--quiet", false, Switch([](CommandLine& c) { c.quiet = true; })},
+      {"-o", "--output", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         if (v.empty()) return "expected a folder";
+         s.commandLine.outputFolder = std::filesystem::path(v);
+         return {};
+       }},
+      {"", "--help", false, Switch([](CommandLine& c) { c.action = Action::ShowHelp; })},
+      {"", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; })},
+  };
+  return options;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  const auto& options = Options();
+  const auto found = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) {
+    return name == o.longName || (!o.shortName.empty() && name == o.shortName);
+  });
+  return found == options.end() ? nullptr : &*found;
+}
+
+CommandLine DefaultCommandLine() {
+  CommandLine commandLine;
+  ImageConversionOptions& options = commandLine.request.options;
+  options.imageType = kImageTypeJPEG;
+  options.resolution = 200;
+  options.compressionQuality = 0.8;
+  options.colorModel = kColorModelRGB;
+  options.pageRangeType = kPageRangeAll;
+  options.pageRangeStart = 1;
+  options.pageRangeEnd = 1;
+  return commandLine;
+}
+
+// Everything that can only be judged once every argument has been read.
+std::string FinishCommandLine(ParseState& state) {
+  CommandLine& commandLine = state.commandLine;
+  if (state.unitGiven && !state.sizeGiven) return "--unit needs --width or --height";
+  if (state.sizeGiven && !state.unitGiven) commandLine.request.resizeOptions.sizeUnit = kSizeUnitPixels;
+  // Quality is only meaningful for the two lossy types.
+  const std::int32_t type = commandLine.request.options.imageType;
+  if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
+  if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
+  if (commandLine.files.empty()) return "no input file given";
+  return {};
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
+  ParsedCommandLine parsed{DefaultCommandLine(), {}};
+  ParseState state{parsed.commandLine};
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      parsed.commandLine.files.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value", "--name value", "-Xvalue" and "-X value".
+    std::string_view name = argument;
+    std::optional<std::string_view> value;
+    if (argument.starts_with("--")) {
+      if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+        name = argument.substr(0, equals);
+        value = argument.substr(equals + 1);
+      }
+    } else if (argument.size() > 2) {
+      name = argument.substr(0, 2);
+      value = argument.substr(2);
+    }
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) {
+      parsed.error = "unknown option '" + std::string(argument) + "'";
+      return parsed;
+    }
+    if (option->takesValue && !value) {
+      if (i + 1 == arguments.size()) {
+        parsed.error = "option '" + std::string(name) + "' needs a value";
+        return parsed;
+      }
+      value = arguments[++i];
+    } else if (!option->takesValue && value) {
+      parsed.error = "option '" + std::string(name) + "' takes no value";
+      return parsed;
+    }
+    if (std::string error = option->handler(state, value.value_or("")); !error.empty()) {
+      parsed.error = std::string(name) + " '" + std::string(value.value_or("")) + "': " + error;
+      return parsed;
+    }
+    if (parsed.commandLine.action != Action::Convert) return parsed;
+  }
+  parsed.error = FinishCommandLine(state);
+  return parsed;
+}
+
+std::string UsageText() {
+  return "Usage: pictavel-convert [options] -o DIR FILE...\n"
+         "Converts the pages of PDF documents into image files named after the document\n"
+         "and the page number (report-01.jpg, report-02.jpg, ...).\n"
+         "\n"
+         "Options:\n"
+         "  -t, --type TYPE        output type, a code or a name (default 4 jpeg):\n" +
+         ImageTypeList() +
+         "  -r, --resolution DPI   resolution in dots per inch, 1 to 4608 (default 200);\n"
+         "                         used for every type, unlike the window, which renders\n"
+         "                         several types at a fixed 200 dpi\n"
+         "  -q, --quality Q        compression quality 0.0 to 1.0 for jpeg and jp2\n"
+         "                         (default 0.8)\n"
+         "      --pages all|N|A-B  all pages (default), page N, or pages A to B\n"
+         "      --color rgb|cmyk|gray  colour model of the rendered pages (default rgb)\n"
+         "      --width W, --height H  output size; give one of them to keep the page's\n"
+         "                         proportions, both to fit the page into W x H\n"
+         "      --unit px|in|cm|mm|pt  unit of --width and --height (default px)\n"
+         "      --overwrite        replace existing files instead of choosing a free name\n"
+         "      --separate-folder  put each document's images into a folder of its own\n"
+         "      --password-file FILE  password for encrypted documents, from the first\n"
+         "                         line of FILE; without it the empty password is tried and,\n"
+         "                         on a terminal, the password is asked for\n"
+         "      --quiet            print nothing but errors\n"
+         "  -o, --output DIR       output folder, created when missing\n"
+         "      --help             show this help and exit\n"
+         "      --version          show the version and exit\n"
+         "\n"
+         "Exit status: 0 when every document was converted, 1 when any failed or the run\n"
+         "was interrupted, 2 on a usage error.\n";
+}
+
+}  // namespace pictavel::cli

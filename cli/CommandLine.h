@@ -1,0 +1,38 @@
+// The command line of pictavel-convert: what it asks for, and its usage text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ImageConversion.h"
+
+namespace pictavel::cli {
+
+enum class Action { Convert, ShowHelp, ShowVersion };
+
+struct CommandLine {
+  Action action = Action::Convert;
+  // The request template: every per-document field (source, folder,
+  // password, progress) is left empty and filled for each document.
+  ImageConversion request;
+  std::filesystem::path outputFolder;
+  std::vector<std::filesystem::path> files;
+  std::optional<std::filesystem::path> passwordFile;
+  bool separateFolder = false;
+  bool quiet = false;
+};
+
+struct ParsedCommandLine {
+  CommandLine commandLine;
+  std::string error;  // non-empty for a usage error
+};
+
+// `arguments` excludes the program name.
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
+
+std::string UsageText();
+
+}  // namespace pictavel::cli

@@ -1,0 +1,32 @@
+#include "Interrupt.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace pictavel::cli {
+namespace {
+
+// Written from the signal handler, read by the engine's worker threads.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  // A shell starts background jobs with SIGINT ignored; they keep it so.
+  struct sigaction current {};
+  if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a password prompt blocked in read() must wake up and give
+  // the terminal its echo back. SA_RESETHAND lets a second Ctrl-C kill us.
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool InterruptRequested() { return gInterrupted.load(); }
+
+}  // namespace pictavel::cli

@@ -1,0 +1,41 @@
+// What the user sees while documents convert: a one-line progress bar per
+// document on a terminal, and one result line per document.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "ImageConversion.h"
+
+namespace pictavel::cli {
+
+class ProgressDisplay final : public ProgressTarget {
+ public:
+  // `showBar`: stderr is a terminal and the run is not quiet. `quiet`: only
+  // failures are printed.
+  ProgressDisplay(bool showBar, bool quiet) : showBar_(showBar), quiet_(quiet) {}
+
+  void BeginDocument(const std::string& name, std::int64_t pagesInRun);
+  // Ends the document's bar and prints its result line in its place.
+  void ReportConverted(const std::string& file, const std::string& folder);
+  void ReportFailed(const std::string& file, const std::string& reason);
+
+  // Called by the engine from its worker threads.
+  bool isConversionCancelled() override;
+  void UpdatePageProgressStatus(std::int64_t pageNumber) override;
+
+ private:
+  void DrawBarLocked() const;
+  void EndDocumentLocked(const std::string& line, bool printLine);
+
+  const bool showBar_;
+  const bool quiet_;
+  std::mutex mutex_;
+  bool documentActive_ = false;
+  std::string documentName_;
+  std::int64_t pagesInRun_ = 0;
+  std::int64_t pagesReported_ = 0;
+};
+
+}  // namespace pictavel::cli

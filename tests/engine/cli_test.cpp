@@ -1,0 +1,199 @@
+// Runs the built pictavel-convert as a separate process, the way scripts use
+// it: exit status, files written and the result lines on stderr.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Corpus(const char* name) { return (fs::path(PICTAVEL_CORPUS_DIR) / name).string(); }
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "pictavel-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    output_ = root_ / "out";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Starts the converter with stdin from /dev/null (so it never prompts) and
+  // stdout and stderr into files of the test folder.
+  pid_t Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{PICTAVEL_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    return pid;
+  }
+
+  // The exit status, or -1 when the process did not exit by itself.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
+
+  std::string Stdout() const { return ReadText(root_ / "stdout"); }
+  std::string Stderr() const { return ReadText(root_ / "stderr"); }
+
+  std::string WritePasswordFile(const std::string& content) {
+    const fs::path file = root_ / "password";
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+  }
+
+  // Every file below the output folder, as paths relative to it.
+  std::set<std::string> OutputFiles() const {
+    std::set<std::string> files;
+    if (!fs::exists(output_)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(output_)) {
+      if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(output_).string());
+    }
+    return files;
+  }
+
+  fs::path root_;
+  fs::path output_;
+};
+
+TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
+  const std::string good = Corpus("tracemonkey.pdf");
+  const std::string out = output_.string();
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {"-o", out},
+      {good},
+      {"--bogus", "-o", out, good},
+      {"-o"},
+      {"-r", "abc", "-o", out, good},
+      {"-r", "0", "-o", out, good},
+      {"-r", "4609", "-o", out, good},
+      {"-q", "1.5", "-o", out, good},
+      {"-t", "24", "-o", out, good},
+      {"-t", "webp", "-o", out, good},
+      {"--pages", "3-2", "-o", out, good},
+      {"--pages", "0", "-o", out, good},
+      {"--color", "cmy", "-o", out, good},
+      {"--width", "-5", "-o", out, good},
+      {"--unit", "in", "-o", out, good},
+      {"--quiet=yes", "-o", out, good},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    EXPECT_EQ(Run(arguments), 2);
+    EXPECT_NE(Stderr().find("--help"), std::string::npos);
+    EXPECT_FALSE(fs::exists(output_));
+  }
+}
+
+TEST_F(CliTest, HelpAndVersionExitZero) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(Stdout().find("Usage: pictavel-convert"), std::string::npos);
+  EXPECT_NE(Stdout().find("tiff-multipage"), std::string::npos);
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(Stdout().rfind("pictavel-convert ", 0), 0u);
+}
+
+struct ConversionCase {
+  const char* what;
+  std::vector<std::string> arguments;    // before "-o DIR"
+  std::optional<std::string> passwords;  // content of --password-file
+  int exitCode;
+  std::set<std::string> files;           // expected below the output folder
+  std::vector<std::string> messages;     // expected on stderr
+};
+
+TEST_F(CliTest, ConvertsDocumentsAndReportsEachOne) {
+  const std::string trace = Corpus("tracemonkey.pdf");
+  const std::string locked = Corpus("enc-rc4-40-user.pdf");  // user password "view", 30 pages
+  const std::string damaged = Corpus("damaged-garbage.pdf");
+  const std::vector<ConversionCase> cases{
+      {"page range as png", {"-t", "png", "-r", "30", "--pages", "2-3", trace}, {}, 0,
+       {"tracemonkey-02.png", "tracemonkey-03.png"}, {"converted: " + trace + " -> "}},
+      {"type code and one page", {"-t", "7", "-r", "20", "--pages", "14", trace}, {}, 0, {"tracemonkey-14.png"}, {}},
+      {"password from file", {"-r", "20", "--pages", "1", locked}, "view\r\n", 0, {"enc-rc4-40-user-01.jpg"}, {}},
+      {"empty user password needs no file", {"-r", "20", Corpus("enc-aes128-emptyuser-copyok.pdf")}, {}, 0,
+       {"enc-aes128-emptyuser-copyok.jpg"}, {}},
+      {"a password file does not block documents that need none",
+       {"-r", "20", Corpus("enc-aes128-emptyuser-copyok.pdf")}, "view\n", 0, {"enc-aes128-emptyuser-copyok.jpg"}, {}},
+      {"wrong password file", {"-r", "20", locked}, "nope\n", 1, {}, {"failed: " + locked + " (wrong password)"}},
+      {"no password and no terminal", {"-r", "20", locked}, {}, 1, {}, {"(wrong password)"}},
+      {"damaged", {damaged}, {}, 1, {}, {"failed: " + damaged + " (cannot open)"}},
+      {"good and bad", {"-r", "20", "--pages", "1", damaged, trace}, {}, 1, {"tracemonkey-01.jpg"},
+       {"(cannot open)", "converted: " + trace}},
+      {"separate folders; a failed document's folder is removed",
+       {"--separate-folder", "-r", "20", "--pages", "1", trace, Corpus("zero-pages-empty.pdf")}, {}, 1,
+       {"tracemonkey/tracemonkey-01.jpg"}, {"failed: " + Corpus("zero-pages-empty.pdf")}},
+      {"quiet prints failures only", {"--quiet", "-r", "20", "--pages", "1", trace, damaged}, {}, 1,
+       {"tracemonkey-01.jpg"}, {"(cannot open)"}},
+  };
+  for (const ConversionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(output_);
+    std::vector<std::string> arguments = c.arguments;
+    if (c.passwords) arguments.insert(arguments.begin(), {"--password-file", WritePasswordFile(*c.passwords)});
+    arguments.insert(arguments.end() - 1, {"-o", output_.string()});
+    EXPECT_EQ(Run(arguments), c.exitCode) << Stderr();
+    EXPECT_EQ(OutputFiles(), c.files);
+    const std::string messages = Stderr();
+    for (const std::string& message : c.messages) EXPECT_NE(messages.find(message), std::string::npos) << messages;
+    if (std::find(c.arguments.begin(), c.arguments.end(), "--quiet") != c.arguments.end()) {
+      EXPECT_EQ(messages.find("converted:"), std::string::npos) << messages;
+    }
+  }
+}
+
+TEST_F(CliTest, InterruptCancelsTheRun) {
+  const pid_t pid = Start({"-t", "png", "-r", "40", "-o", output_.string(), Corpus("freeculture.pdf")});
+  // Interrupt once the first page is out, so the handler is surely in place.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (OutputFiles().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  EXPECT_EQ(Wait(pid), 1);
+  EXPECT_NE(Stderr().find("(cancelled)"), std::string::npos) << Stderr();
+  EXPECT_LT(OutputFiles().size(), 352u);
+}
+
+}  // namespace
