@@ -1,0 +1,19 @@
+// Single-image TIFF encoding of page bitmaps in memory, over libtiff.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ImageEncoder.h"
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// The "public.tiff" encoder, 8 bits per sample, LZW when the TIFF
+// compression property is 5, uncompressed otherwise. RGB bitmaps become RGB,
+// or RGBA with associated (premultiplied) alpha when any pixel is not opaque;
+// CMYK becomes separated CMYK; gray is min-is-black. The resolution, when
+// given, is recorded in dots per inch.
+bool EncodeTIFFImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+}  // namespace pictavel::platform

@@ -1,0 +1,169 @@
+#include "TiffWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "BitmapRows.h"
+#include "TiffSupport.h"
+
+namespace pictavel::platform {
+namespace {
+
+constexpr float kDefaultDpi = 72.0f;
+constexpr std::int64_t kLargestPageNumber = 65535;  // PageNumber values are 16-bit
+
+struct TemporaryFile {
+  int fd = -1;
+  std::filesystem::path path;
+};
+
+// A new file beside `finalPath`, hidden and unique. Created with mode 0666 so
+// that the umask decides the permissions, as for any file the user makes.
+std::optional<TemporaryFile> CreateTemporaryBeside(const std::filesystem::path& finalPath) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = "." + finalPath.filename().string() + "." + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = finalPath.parent_path() / (stem + std::to_string(counter++) + ".tmp");
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return TemporaryFile{fd, std::move(candidate)};
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+float UsableDpi(float dpi) { return std::isfinite(dpi) && dpi > 0.0f ? dpi : kDefaultDpi; }
+
+int PageNumberValue(std::int64_t value) {
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, kLargestPageNumber));
+}
+
+TiffPageLayout PageLayout(int width, int height, int colorSpaceModel, bool extraAlpha) {
+  TiffPageLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.compression = COMPRESSION_LZW;
+  switch (colorSpaceModel) {
+    case static_cast<int>(ColorSpaceModel::CMYK):
+      layout.samplesPerPixel = 4;
+      layout.photometric = PHOTOMETRIC_SEPARATED;
+      break;
+    case static_cast<int>(ColorSpaceModel::RGB):
+      layout.samplesPerPixel = extraAlpha ? 4 : 3;
+      layout.photometric = PHOTOMETRIC_RGB;
+      // The colours are un-premultiplied before writing, so the alpha that
+      // goes with them is unassociated.
+      if (extraAlpha) layout.extraSample = EXTRASAMPLE_UNASSALPHA;
+      break;
+    case static_cast<int>(ColorSpaceModel::Gray):
+      layout.samplesPerPixel = 1;
+      layout.photometric = PHOTOMETRIC_MINISBLACK;
+      break;
+    default:
+      layout.samplesPerPixel = 4;
+      layout.photometric = PHOTOMETRIC_RGB;
+      break;
+  }
+  return layout;
+}
+
+// Rows stay where they are until packed: row r moves from r * 4 * width to
+// r * samples * width, never ahead of bytes still to be read.
+void PackStraightRgb(std::uint8_t* buffer, int width, int height, bool extraAlpha) {
+  const std::size_t inRow = static_cast<std::size_t>(width) * 4;
+  const std::size_t outRow = static_cast<std::size_t>(width) * (extraAlpha ? 4 : 3);
+  for (int r = 0; r < height; ++r) {
+    ArgbToStraightRgb(buffer + r * inRow, buffer + r * outRow, width, extraAlpha);
+  }
+}
+
+}  // namespace
+
+struct MultiPageTiffFile::State {
+  std::filesystem::path finalPath;
+  std::filesystem::path temporaryPath;
+  TiffErrors errors;  // must outlive `tiff`, which reports into it
+  TIFF* tiff = nullptr;
+  std::int64_t pagesWritten = 0;
+  bool closed = false;
+  bool placed = false;
+};
+
+MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath) : state_(std::make_unique<State>()) {
+  state_->finalPath = finalPath;
+  std::optional<TemporaryFile> temporary = CreateTemporaryBeside(finalPath);
+  if (!temporary) return;
+  state_->temporaryPath = temporary->path;
+  TiffOpenOptionsPtr options = SilentTiffOptions(&state_->errors);
+  if (options) {
+    state_->tiff = TIFFFdOpenExt(temporary->fd, temporary->path.c_str(), "w", options.get());
+  }
+  if (state_->tiff == nullptr) {
+    ::close(temporary->fd);
+    std::error_code ignored;
+    std::filesystem::remove(temporary->path, ignored);
+    state_->temporaryPath.clear();
+  }
+}
+
+MultiPageTiffFile::~MultiPageTiffFile() { Close(); }
+
+bool MultiPageTiffFile::IsOpen() const { return state_->tiff != nullptr; }
+
+const std::filesystem::path& MultiPageTiffFile::FinalPath() const { return state_->finalPath; }
+
+bool MultiPageTiffFile::Close() {
+  State& state = *state_;
+  if (state.closed || state.tiff == nullptr) return state.placed;
+  state.closed = true;
+  TIFFClose(state.tiff);  // writes what is pending and closes the descriptor
+  state.tiff = nullptr;
+  std::error_code error;
+  if (state.pagesWritten > 0 && !state.errors.failed) {
+    std::filesystem::rename(state.temporaryPath, state.finalPath, error);
+    state.placed = !error;
+  }
+  if (!state.placed) std::filesystem::remove(state.temporaryPath, error);
+  return state.placed;
+}
+
+bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
+                   float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha) {
+  if (file == nullptr || !file->IsOpen() || buffer == nullptr || width <= 0 || height <= 0) return false;
+  MultiPageTiffFile::State& state = *file->state_;
+  if (state.errors.failed) return false;  // the file will be dropped at Close()
+  TIFF* tiff = state.tiff;
+
+  TiffPageLayout layout = PageLayout(width, height, colorSpaceModel, extraAlpha);
+  layout.resolution = Resolution{UsableDpi(resolutionX), UsableDpi(resolutionY)};
+  if (colorSpaceModel == static_cast<int>(ColorSpaceModel::RGB)) PackStraightRgb(buffer, width, height, extraAlpha);
+
+  SetPageTags(tiff, layout);
+  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(tiff, TIFFTAG_PAGENUMBER, PageNumberValue(index), PageNumberValue(pagesInRun));
+  SetStripRows(tiff, layout);
+
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.samplesPerPixel);
+  bool written = true;
+  for (int r = 0; r < height && written; ++r) {
+    written = TIFFWriteScanline(tiff, buffer + r * rowBytes, static_cast<std::uint32_t>(r), 0) == 1;
+  }
+  written = written && TIFFWriteDirectory(tiff) == 1 && !state.errors.failed;
+  if (written) {
+    ++state.pagesWritten;
+  } else {
+    state.errors.failed = true;  // the file is not worth keeping
+  }
+  if (index + 1 == pagesInRun) written = file->Close() && written;
+  return written;
+}
+
+}  // namespace pictavel::platform

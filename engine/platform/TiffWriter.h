@@ -1,0 +1,50 @@
+// Multi-page TIFF files written page by page, over libtiff.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace pictavel::platform {
+
+// One multi-page TIFF file being written. The pages go into a temporary file
+// beside the final path; Close() renames it into place once at least one page
+// has been written (and nothing failed), otherwise removes it, so no
+// half-written file ever carries the final name. The destructor closes.
+class MultiPageTiffFile {
+ public:
+  // Opens the temporary file; check IsOpen().
+  explicit MultiPageTiffFile(const std::filesystem::path& finalPath);
+  ~MultiPageTiffFile();
+  MultiPageTiffFile(const MultiPageTiffFile&) = delete;
+  MultiPageTiffFile& operator=(const MultiPageTiffFile&) = delete;
+
+  // True from a successful open until Close().
+  bool IsOpen() const;
+  // True when the file now stands under its final path. Later calls repeat
+  // the first answer.
+  bool Close();
+  const std::filesystem::path& FinalPath() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+
+  friend bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
+                            float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun,
+                            bool extraAlpha);
+};
+
+// Appends one page (a directory with SubfileType page and PageNumber
+// (index, pagesInRun), LZW compressed) and closes the file after the page
+// whose index is pagesInRun - 1. `buffer` holds packed rows of the page
+// bitmap, top row first, and is changed in place: an RGB bitmap (model 1,
+// A R G B premultiplied) is un-premultiplied and packed to R G B, or to
+// R G B A with `extraAlpha` (stored as unassociated alpha). Models: 0 gray
+// (min-is-black), 1 RGB, 2 CMYK (separated); any other model writes the four
+// bytes unchanged as RGB. False when the file is not open, the arguments are
+// unusable, libtiff fails, or closing the file fails.
+bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
+                   float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha);
+
+}  // namespace pictavel::platform

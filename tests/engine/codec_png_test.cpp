@@ -1,0 +1,97 @@
+// PNG output of page bitmaps, read back from the chunks and through libpng.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "platform/ImageEncoder.h"
+#include "support/CodecReaders.h"
+
+namespace {
+
+using codec_readers::OwnedBitmap;
+using codec_readers::PngReadBack;
+using pictavel::platform::ColorSpaceModel;
+using pictavel::platform::ImageProperties;
+
+PngReadBack EncodeAndRead(const OwnedBitmap& image, const ImageProperties& properties) {
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer("public.png", image.bitmap, properties, out));
+  auto decoded = codec_readers::ReadPng(out);
+  EXPECT_TRUE(decoded);
+  return decoded.value_or(PngReadBack{});
+}
+
+ImageProperties Alpha(bool hasAlpha) {
+  ImageProperties properties;
+  properties.hasAlpha = hasAlpha;
+  return properties;
+}
+
+std::vector<std::uint8_t> FirstPixel(const PngReadBack& png) {
+  return {png.samples.begin(), png.samples.begin() + png.channels};
+}
+
+struct PixelCase {
+  ColorSpaceModel model;
+  bool hasAlpha;
+  std::vector<std::uint8_t> pixel;  // as the bitmap holds it
+  int colorType;
+  std::vector<std::uint8_t> stored;  // as the PNG holds it
+};
+
+class PngPixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(PngPixels, SamplesAreStoredInPngLayout) {
+  const PixelCase& c = GetParam();
+  const PngReadBack png = EncodeAndRead(OwnedBitmap(c.model, 3, 2, c.pixel), Alpha(c.hasAlpha));
+  EXPECT_EQ(png.width, 3);
+  EXPECT_EQ(png.height, 2);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colorType, c.colorType);
+  EXPECT_EQ(FirstPixel(png), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PngPixels,
+    testing::Values(
+        // A R G B premultiplied -> R G B A straight: 64 * (65280 / 128) / 256 = 127.
+        PixelCase{ColorSpaceModel::RGB, true, {128, 64, 32, 128}, PNG_COLOR_TYPE_RGB_ALPHA, {127, 63, 255, 128}},
+        PixelCase{ColorSpaceModel::RGB, true, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB_ALPHA, {10, 20, 30, 255}},
+        PixelCase{ColorSpaceModel::RGB, true, {0, 0, 0, 0}, PNG_COLOR_TYPE_RGB_ALPHA, {0, 0, 0, 0}},
+        PixelCase{ColorSpaceModel::RGB, false, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB, {10, 20, 30}},
+        PixelCase{ColorSpaceModel::Gray, true, {77}, PNG_COLOR_TYPE_GRAY, {77}},
+        // No ink is white; full cyan keeps green and blue; half black halves all.
+        PixelCase{ColorSpaceModel::CMYK, false, {0, 0, 0, 0}, PNG_COLOR_TYPE_RGB, {255, 255, 255}},
+        PixelCase{ColorSpaceModel::CMYK, false, {255, 0, 0, 0}, PNG_COLOR_TYPE_RGB, {0, 255, 255}},
+        PixelCase{ColorSpaceModel::CMYK, true, {0, 0, 255, 128}, PNG_COLOR_TYPE_RGB, {127, 127, 0}}));
+
+TEST(PngEncoder, EveryRowIsWrittenInOrder) {
+  OwnedBitmap image(ColorSpaceModel::RGB, 4, 3, {255, 0, 0, 0});
+  image.SetPixel(3, 0, {255, 1, 2, 3});
+  image.SetPixel(0, 2, {255, 4, 5, 6});
+  const PngReadBack png = EncodeAndRead(image, Alpha(true));
+  ASSERT_EQ(png.samples.size(), 4u * 3u * 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 12, png.samples.begin() + 16),
+            (std::vector<std::uint8_t>{1, 2, 3, 255}));
+  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 32, png.samples.begin() + 36),
+            (std::vector<std::uint8_t>{4, 5, 6, 255}));
+}
+
+TEST(PngEncoder, ResolutionIsRecordedInPixelsPerMetre) {
+  OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
+  ImageProperties properties;
+  properties.dpiWidth = 300.0f;
+  properties.dpiHeight = 150.0f;
+  const PngReadBack png = EncodeAndRead(image, properties);
+  ASSERT_TRUE(png.hasPhys);
+  EXPECT_EQ(png.physUnit, PNG_RESOLUTION_METER);
+  EXPECT_EQ(png.physX, 11811u);  // 300 / 0.0254 = 11811.02
+  EXPECT_EQ(png.physY, 5906u);   // 150 / 0.0254 = 5905.51
+}
+
+TEST(PngEncoder, NoResolutionNoPhysChunk) {
+  OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
+  EXPECT_FALSE(EncodeAndRead(image, ImageProperties{}).hasPhys);
+}
+
+}  // namespace
