@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@ namespace pictavel {
 namespace {
 
 using platform::ColorSpaceModel;
+
+std::atomic<bool> gRenderOnly{false};
 
 struct FreeDeleter {
   void operator()(std::uint8_t* p) const { std::free(p); }
@@ -54,6 +57,8 @@ std::int64_t PixelExtent(double scale, double points) {
   if (product >= static_cast<float>(std::numeric_limits<std::int64_t>::max() / 8)) return -1;
   return static_cast<std::int64_t>(std::nearbyint(product));
 }
+
+void SetRenderOnlyForBenchmarks(bool renderOnly) { gRenderOnly.store(renderOnly); }
 
 std::size_t MaxBitmapBytes() {
   // Several pages render at once; a page that would take more than a share
@@ -130,6 +135,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     if (ShouldStop(job)) return false;
     if (!job.document->DrawPage(number, box, page->rotation, s, bitmap)) return false;
     if (ShouldStop(job)) return false;
+    if (gRenderOnly.load(std::memory_order_relaxed)) return true;
 
     if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == kImageTypeJPEG) {
       return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputURL);

@@ -26,4 +26,8 @@ std::int64_t PixelExtent(double scale, double points);
 // The largest page bitmap the engine attempts, in bytes.
 std::size_t MaxBitmapBytes();
 
+// Benchmarks measure the renderer alone: pages are drawn and then dropped
+// instead of encoded, and count as written.
+void SetRenderOnlyForBenchmarks(bool renderOnly);
+
 }  // namespace pictavel

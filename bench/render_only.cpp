@@ -1,0 +1,45 @@
+// Renders every page of the given PDFs the way pictavel-convert does, but
+// drops the bitmaps instead of encoding them: the time left is the floor
+// under any conversion.
+//
+//   pictavel-render-only [-r DPI] [-t TYPE] FILE...
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "ConvertPDFToImages.h"
+#include "PageRendering.h"
+
+int main(int argc, char** argv) {
+  long dpi = 150;
+  int type = pictavel::kImageTypePNG;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; first += 2) {
+    if (first + 1 >= argc) return 2;
+    if (std::strcmp(argv[first], "-r") == 0) dpi = std::strtol(argv[first + 1], nullptr, 10);
+    else if (std::strcmp(argv[first], "-t") == 0) type = static_cast<int>(std::strtol(argv[first + 1], nullptr, 10));
+    else return 2;
+  }
+  pictavel::SetRenderOnlyForBenchmarks(true);
+  const std::filesystem::path nowhere = std::filesystem::temp_directory_path();
+  const std::string password;
+  int failures = 0;
+  for (int i = first; i < argc; ++i) {
+    const std::filesystem::path source = argv[i];
+    pictavel::ImageConversion request;
+    request.options.imageType = type;
+    request.options.resolution = dpi;
+    request.options.colorModel = pictavel::kColorModelRGB;
+    request.options.compressionQuality = 0.8;
+    request.options.password = &password;
+    request.sourceURL = &source;
+    request.destinationFolderURL = &nowhere;
+    if (!pictavel::ConvertPDFToImages(&request)) {
+      std::fprintf(stderr, "failed: %s\n", argv[i]);
+      ++failures;
+    }
+  }
+  return failures ? 1 : 0;
+}
