@@ -1,0 +1,31 @@
+// The Add panel: a file dialog in which files and folders may be chosen
+// together, several at once, with an accessory view below.
+#pragma once
+
+#include <QFileDialog>
+#include <QList>
+#include <QUrl>
+
+namespace pictavel {
+
+class AddPanel : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  AddPanel(QWidget* parent, const QString& title, const QString& prompt, QWidget* accessoryView);
+  ~AddPanel() override;
+
+  // What was chosen when the panel ended with OK.
+  QList<QUrl> chosenURLs() const { return chosen_; }
+
+ public slots:
+  void accept() override;
+
+ private:
+  QStringList SelectedPaths() const;
+
+  QWidget* accessoryView_;
+  QList<QUrl> chosen_;
+};
+
+}  // namespace pictavel
