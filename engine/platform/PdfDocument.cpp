@@ -252,15 +252,21 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   }
   const std::size_t pixelCount = static_cast<std::size_t>(bitmap.width) * bitmap.height;
   const bool tight = bitmap.bytesPerRow == static_cast<std::size_t>(bitmap.width) * bpp;
-  auto reorder = [&](void (*convert)(std::uint8_t*, std::size_t)) {
-    if (alpha == 0) return;
+  // Returns whether every pixel was opaque before the conversion.
+  auto reorder = [&](auto convert) {
+    bool opaque = true;
     if (tight) {
-      convert(bitmap.data, pixelCount);
+      opaque = convert(bitmap.data, pixelCount);
     } else {
-      for (int y = 0; y < bitmap.height; ++y) convert(bitmap.data + y * bitmap.bytesPerRow, bitmap.width);
+      for (int y = 0; y < bitmap.height; ++y) {
+        opaque = convert(bitmap.data + y * bitmap.bytesPerRow, bitmap.width) && opaque;
+      }
     }
+    return opaque;
   };
-  reorder(ArgbToRgba);
+  // Drawing over an opaque bitmap leaves it opaque; the renderer's group
+  // compositing can still round alpha down to 254 here and there.
+  const bool opaqueBefore = alpha != 0 && reorder(ArgbToRgba);
 
   volatile int ok = 0;
   fz_separations* volatile seps = nullptr;
@@ -284,7 +290,10 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   }
   fz_catch(ctx) { ok = 0; }
 
-  reorder(RgbaToArgb);
+  if (alpha != 0) {
+    const auto toArgb = opaqueBefore ? RgbaToOpaqueArgb : RgbaToArgb;
+    reorder([toArgb](std::uint8_t* p, std::size_t n) { toArgb(p, n); return true; });
+  }
   return ok != 0;
 }
 
