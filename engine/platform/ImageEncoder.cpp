@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include "IcnsEncoder.h"
+#include "IcoEncoder.h"
 #include "JpegEncoder.h"
+#include "PdfImageEncoder.h"
 #include "PngEncoder.h"
 #include "TiffEncoder.h"
 
@@ -21,6 +24,10 @@ constexpr EncoderEntry kEncoders[] = {
     {"public.jpeg", EncodeJPEGImage},
     {"public.png", EncodePNGImage},
     {"public.tiff", EncodeTIFFImage},
+    {"com.apple.icns", EncodeICNSImage},
+    {"com.microsoft.ico", EncodeICOImage},
+    {"com.adobe.pdf", EncodePDFImage},
+    {"com.adobe.illustrator.ai-image", EncodePDFImage},
 };
 
 Encoder FindEncoder(std::string_view typeIdentifier) {

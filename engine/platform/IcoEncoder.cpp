@@ -1,0 +1,60 @@
+#include "IcoEncoder.h"
+
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <new>
+
+#include "BitmapRows.h"
+#include "IconPng.h"
+
+namespace pictavel::platform {
+namespace {
+
+constexpr int kSides[] = {16, 32, 48, 256};
+constexpr std::size_t kImageCount = std::size(kSides);
+constexpr std::size_t kDirectorySize = 6;
+constexpr std::size_t kEntrySize = 16;
+
+void PutLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Directory entry: width, height (one byte each, 0 meaning 256), palette
+// size 0, reserved 0, planes 1, 32 bits per pixel, data length and offset.
+void PutEntry(std::uint8_t* at, int side, std::size_t length, std::size_t offset) {
+  at[0] = at[1] = static_cast<std::uint8_t>(side == 256 ? 0 : side);
+  at[2] = at[3] = 0;
+  PutLittleEndian(at + 4, 1, 2);
+  PutLittleEndian(at + 6, 32, 2);
+  PutLittleEndian(at + 8, static_cast<std::uint32_t>(length), 4);
+  PutLittleEndian(at + 12, static_cast<std::uint32_t>(offset), 4);
+}
+
+bool WriteIco(const PageBitmap& image, std::vector<std::uint8_t>& out) {
+  out.assign(kDirectorySize + kImageCount * kEntrySize, 0);
+  PutLittleEndian(out.data() + 2, 1, 2);  // resource type: icon
+  PutLittleEndian(out.data() + 4, kImageCount, 2);
+  std::vector<std::uint8_t> png;
+  for (std::size_t i = 0; i < kImageCount; ++i) {
+    if (!EncodeSquareIconPng(image, kSides[i], png)) return false;
+    PutEntry(out.data() + kDirectorySize + i * kEntrySize, kSides[i], png.size(), out.size());
+    out.insert(out.end(), png.begin(), png.end());
+  }
+  // Offsets and lengths are 32-bit; four small icons stay far below.
+  return out.size() <= std::numeric_limits<std::uint32_t>::max();
+}
+
+}  // namespace
+
+bool EncodeICOImage(const PageBitmap& image, const ImageProperties&, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (!IsReadableBitmap(image)) return false;
+  try {
+    return WriteIco(image, out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace pictavel::platform

@@ -1,0 +1,17 @@
+// Windows icon files ("com.microsoft.ico") of page bitmaps.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ImageEncoder.h"
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// The "com.microsoft.ico" encoder: an icon directory of four PNG-compressed
+// 32-bit images, the page fitted into transparent squares of 16, 32, 48 and
+// 256 pixels. Icons have no resolution; the properties are not read.
+bool EncodeICOImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+}  // namespace pictavel::platform
