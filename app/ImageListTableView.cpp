@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 
 #include "DirectSaveDrag.h"
@@ -21,32 +22,31 @@ ImageListTableView::ImageListTableView(QWidget* parent) : QTableView(parent) {
   setDragEnabled(true);
 }
 
-// Rows cannot be reordered by dragging: a drag from this table is refused,
-// and anything else is a copy.
-bool ImageListTableView::RefuseOwnDrag(QDropEvent* event) const {
-  if (event->source() != this) return false;
+bool ImageListTableView::AcceptsDropFrom(const QObject* source, const QMimeData* data) const {
+  // Rows cannot be reordered by dragging: a drag from this table is refused.
+  return source != this && data != nullptr && data->hasUrls();
+}
+
+bool ImageListTableView::RefuseDrop(QDropEvent* event) const {
+  if (AcceptsDropFrom(event->source(), event->mimeData())) return false;
   event->ignore();
   return true;
 }
 
 void ImageListTableView::dragEnterEvent(QDragEnterEvent* event) {
-  if (RefuseOwnDrag(event)) return;
+  if (RefuseDrop(event)) return;
   QTableView::dragEnterEvent(event);
   if (event->isAccepted()) event->setDropAction(Qt::CopyAction);
 }
 
 void ImageListTableView::dragMoveEvent(QDragMoveEvent* event) {
-  if (RefuseOwnDrag(event)) return;
+  if (RefuseDrop(event)) return;
   QTableView::dragMoveEvent(event);
   if (event->isAccepted()) event->setDropAction(Qt::CopyAction);
 }
 
 void ImageListTableView::dropEvent(QDropEvent* event) {
-  if (RefuseOwnDrag(event)) return;
-  if (!event->mimeData()->hasUrls()) {
-    event->ignore();
-    return;
-  }
+  if (RefuseDrop(event)) return;
   event->setDropAction(Qt::CopyAction);
   QTableView::dropEvent(event);
 }

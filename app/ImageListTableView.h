@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+class QMimeData;
+
 #include <functional>
 
 namespace pictavel {
@@ -20,6 +22,10 @@ class ImageListTableView : public QTableView {
 
   void setDragOutHandler(DragOutHandler handler) { dragOutHandler_ = std::move(handler); }
 
+  // Whether a drop from `source` carrying `data` is taken: files, from
+  // anywhere but this table.
+  bool AcceptsDropFrom(const QObject* source, const QMimeData* data) const;
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -27,7 +33,7 @@ class ImageListTableView : public QTableView {
   void startDrag(Qt::DropActions supportedActions) override;
 
  private:
-  bool RefuseOwnDrag(QDropEvent* event) const;
+  bool RefuseDrop(QDropEvent* event) const;
 
   DragOutHandler dragOutHandler_;
 };

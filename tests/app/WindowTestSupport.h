@@ -1,0 +1,111 @@
+// Helpers shared by the window tests: a window with default settings,
+// waiting for adding batches, small PDF fixtures and the corpus.
+#pragma once
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include "AppDelegate.h"
+#include "FileListTableModel.h"
+#include "ImageListTableView.h"
+
+namespace pictavel::test {
+
+inline QString CorpusFile(const QString& name) {
+  return QDir::cleanPath(QDir(QStringLiteral(PICTAVEL_CORPUS_DIR)).filePath(name));
+}
+
+// Copies a corpus document to `target`, making folders as needed.
+inline bool CopyCorpus(const QString& name, const QString& target) {
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  return QFile::copy(CorpusFile(name), target);
+}
+
+// A one-page PDF whose page has the given MediaBox text, e.g. "0 0 99.6 50.4".
+inline bool WriteOnePagePdf(const QString& path, const QByteArray& mediaBox) {
+  const QList<QByteArray> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] >>",
+  };
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets << pdf.size();
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+inline bool WaitForBatches(AppDelegate& delegate, int timeoutMs = 30000) {
+  QDeadlineTimer deadline(timeoutMs);
+  while (delegate.RunningAddingBatches() > 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  QCoreApplication::processEvents();
+  return delegate.RunningAddingBatches() == 0;
+}
+
+inline QStringList ListedPaths(const AppDelegate& delegate) {
+  QStringList paths;
+  for (const auto& item : delegate.fileList()->items()) paths << item->FilePath.toLocalFile();
+  return paths;
+}
+
+template <typename T>
+T* Find(const AppDelegate& delegate, const char* name) {
+  return delegate.window()->findChild<T*>(QLatin1String(name));
+}
+
+// One answer to the password sheet.
+struct PasswordAnswer {
+  QString password;
+  const char* button = nullptr;  // "passwordOkayButtonOutlet", "...Skip...", "...Cancel..."
+  bool applyToAll = false;
+};
+
+// Runs the adding batches to their end, answering each password sheet with
+// the next answer. Returns how many sheets were shown, or -1 when a sheet came
+// with no answer left (it is then cancelled).
+inline int AnswerPasswordSheets(AppDelegate& delegate, const QList<PasswordAnswer>& answers, int timeoutMs = 30000) {
+  auto* dialog = static_cast<QDialog*>(delegate.passwordDialog());
+  int shown = 0;
+  bool ranOut = false;
+  QDeadlineTimer deadline(timeoutMs);
+  while (delegate.RunningAddingBatches() > 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!dialog->isVisible()) continue;
+    const char* button = "passwordCancelButtonOutlet";
+    if (shown < answers.size()) {
+      const PasswordAnswer& answer = answers[shown];
+      dialog->findChild<QLineEdit*>(QStringLiteral("passwordDialogTextFieldOutlet"))->setText(answer.password);
+      dialog->findChild<QCheckBox*>(QStringLiteral("passwordApplyAllCheckButtonOutlet"))->setChecked(answer.applyToAll);
+      button = answer.button;
+    } else {
+      ranOut = true;
+    }
+    ++shown;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+  }
+  QCoreApplication::processEvents();
+  return ranOut ? -1 : shown;
+}
+
+}  // namespace pictavel::test
