@@ -1,11 +1,14 @@
 #include "PngEncoder.h"
 
-#include <png.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <csetjmp>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "BitmapRows.h"
 #include "EncoderProperties.h"
@@ -14,95 +17,203 @@ namespace pictavel::platform {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+constexpr std::uint32_t kLargestPngValue = 0x7FFFFFFFu;  // PNG's 31-bit limit
+
+enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2 };
 
 using RowConverter = void (*)(const std::uint8_t* in, std::uint8_t* out, int pixels);
 
 void ToStraightRgba(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToStraightRgb(in, out, pixels, true); }
+// A R G B -> R G B with one 4-byte load and store a pixel: each store writes
+// one byte past the pixel, which the next pixel overwrites; the row buffer
+// has a spare byte for the last one.
 void ToOpaqueRgb(const std::uint8_t* in, std::uint8_t* out, int pixels) {
-  ArgbToPremultipliedRgb(in, out, pixels, false);
+  if constexpr (std::endian::native != std::endian::little) {
+    ArgbToPremultipliedRgb(in, out, pixels, false);
+  } else {
+    for (int i = 0; i < pixels; ++i) {
+      std::uint32_t v;
+      std::memcpy(&v, in + 4 * i, 4);
+      v >>= 8;
+      std::memcpy(out + 3 * i, &v, 4);
+    }
+  }
 }
+void CopyGray(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::memcpy(out, in, pixels); }
 
 struct PngLayout {
-  int colorType;
+  std::uint8_t colorType;  // 0 gray, 2 RGB, 6 RGBA
   int channels;
-  RowConverter convert;  // null: the bitmap rows are written as they are
+  RowConverter convert;
 };
 
-PngLayout LayoutFor(ColorSpaceModel model, bool hasAlpha) {
-  switch (model) {
-    case ColorSpaceModel::Gray:
-      return {PNG_COLOR_TYPE_GRAY, 1, nullptr};
-    case ColorSpaceModel::CMYK:
-      return {PNG_COLOR_TYPE_RGB, 3, CmykToRgb};
-    case ColorSpaceModel::RGB:
+PngLayout LayoutFor(const PageBitmap& image, bool hasAlpha) {
+  switch (image.model) {
+    case ColorSpaceModel::Gray: return {0, 1, CopyGray};
+    case ColorSpaceModel::CMYK: return {2, 3, CmykToRgb};
+    case ColorSpaceModel::RGB: break;
+  }
+  if (hasAlpha && !IsOpaque(image)) return {6, 4, ToStraightRgba};
+  return {2, 3, ToOpaqueRgb};
+}
+
+// The filter whose output looks cheapest to compress: the smallest sum of
+// bytes read as signed values, the usual estimate. White (0xFF) counts as
+// -1, so blank rows stay unfiltered, and a row equal to the one above goes
+// to Up, all zeros.
+Filter ChooseFilter(const std::uint8_t* row, const std::uint8_t* above, std::size_t length, int bpp) {
+  if (above && std::memcmp(row, above, length) == 0) return kUp;
+  const auto cost = [](std::uint8_t v) { return static_cast<unsigned>(std::abs(static_cast<std::int8_t>(v))); };
+  unsigned none = 0, sub = 0, up = 0;
+  const std::size_t head = std::min(length, static_cast<std::size_t>(bpp));
+  for (std::size_t i = 0; i < head; ++i) {
+    none += cost(row[i]);
+    sub += cost(row[i]);
+    up += cost(above ? static_cast<std::uint8_t>(row[i] - above[i]) : row[i]);
+  }
+  // An estimate is enough to pick a filter: look at every fourth byte.
+  constexpr std::size_t kStep = 4;
+  for (std::size_t i = head; i < length; i += kStep) {
+    none += cost(row[i]);
+    sub += cost(static_cast<std::uint8_t>(row[i] - row[i - bpp]));
+  }
+  if (above) {
+    for (std::size_t i = head; i < length; i += kStep) up += cost(static_cast<std::uint8_t>(row[i] - above[i]));
+  } else {
+    up = none;
+  }
+  if (none <= sub && none <= up) return kNone;
+  return sub < up ? kSub : kUp;
+}
+
+void ApplyFilter(Filter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t length, int bpp,
+                 std::uint8_t* out) {
+  switch (filter) {
+    case kNone:
+      std::memcpy(out, row, length);
+      break;
+    case kSub:
+      for (std::size_t i = 0; i < length; ++i) out[i] = row[i] - (i >= static_cast<std::size_t>(bpp) ? row[i - bpp] : 0);
+      break;
+    case kUp:
+      if (!above) {
+        std::memcpy(out, row, length);
+      } else {
+        for (std::size_t i = 0; i < length; ++i) out[i] = row[i] - above[i];
+      }
       break;
   }
-  return hasAlpha ? PngLayout{PNG_COLOR_TYPE_RGB_ALPHA, 4, ToStraightRgba}
-                  : PngLayout{PNG_COLOR_TYPE_RGB, 3, ToOpaqueRgb};
 }
 
-struct PngJob {
-  const PageBitmap& image;
-  PngLayout layout;
-  std::uint8_t* rowBuffer;      // one converted row, owned by the caller
-  png_uint_32 pixelsPerMetreX;  // 0: no pHYs chunk
-  png_uint_32 pixelsPerMetreY;
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                                 static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+// Appends a chunk whose data already stands at out[start + 8 ...]; the
+// length and type are written into the 8 bytes reserved before it.
+void FinishChunk(std::vector<std::uint8_t>& out, std::size_t start, const char type[4]) {
+  const std::size_t length = out.size() - start - 8;
+  out[start] = static_cast<std::uint8_t>(length >> 24);
+  out[start + 1] = static_cast<std::uint8_t>(length >> 16);
+  out[start + 2] = static_cast<std::uint8_t>(length >> 8);
+  out[start + 3] = static_cast<std::uint8_t>(length);
+  std::memcpy(&out[start + 4], type, 4);
+  PutBigEndian(out, libdeflate_crc32(0, &out[start + 4], length + 4));
+}
+
+void AppendChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t length) {
+  const std::size_t start = out.size();
+  out.resize(start + 8);
+  out.insert(out.end(), data, data + length);
+  FinishChunk(out, start, type);
+}
+
+std::uint32_t PixelsPerMetre(float dpi) {
+  return static_cast<std::uint32_t>(std::min<double>(std::round(dpi / kMetresPerInch), kLargestPngValue));
+}
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-[[noreturn]] void JumpBack(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void DropWarning(png_structp, png_const_charp) {}
-void FlushNothing(png_structp) {}
+// Buffers kept per thread, so consecutive pages reuse their memory.
+struct PngScratch {
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor{
+      libdeflate_alloc_compressor(kPngCompressionLevel)};
+  // Page-sized and fully overwritten for every page, so never zero-filled.
+  std::unique_ptr<std::uint8_t[]> filtered;
+  std::size_t filteredCapacity = 0;
+  std::unique_ptr<std::uint8_t[]> compressed;
+  std::size_t compressedCapacity = 0;
+  std::vector<std::uint8_t> rows[2];
+};
 
-void AppendBytes(png_structp png, png_bytep data, std::size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  bool appended = true;
-  try {
-    out->insert(out->end(), data, data + length);
-  } catch (...) {
-    appended = false;
-  }
-  if (!appended) png_error(png, "out of memory");
-}
-
-png_uint_32 PixelsPerMetre(float dpi) {
-  constexpr double kLargest = PNG_UINT_31_MAX;  // pHYs values are 31-bit
-  return static_cast<png_uint_32>(std::min(std::round(dpi / kMetresPerInch), kLargest));
-}
-
-// Holds no object with a destructor: a libpng error longjmps back here.
-bool WritePng(const PngJob& job, std::vector<std::uint8_t>& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, DropWarning);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
+bool WritePng(const PageBitmap& image, const PngLayout& layout, const std::optional<Resolution>& dpi,
+              std::vector<std::uint8_t>& out) {
+  if (static_cast<std::uint32_t>(image.width) > kLargestPngValue ||
+      static_cast<std::uint32_t>(image.height) > kLargestPngValue) {
     return false;
   }
-  if (setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
+  thread_local PngScratch scratch;
+  if (!scratch.compressor) return false;
+
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * layout.channels;
+  const std::size_t filteredBytes = (rowBytes + 1) * static_cast<std::size_t>(image.height);
+  if (scratch.filteredCapacity < filteredBytes) {
+    scratch.filtered.reset(new std::uint8_t[filteredBytes]);
+    scratch.filteredCapacity = filteredBytes;
   }
-  png_set_write_fn(png, &out, AppendBytes, FlushNothing);
-  png_set_compression_level(png, kPngCompressionLevel);
-  const PageBitmap& image = job.image;
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               job.layout.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (job.pixelsPerMetreX > 0) {
-    png_set_pHYs(png, info, job.pixelsPerMetreX, job.pixelsPerMetreY, PNG_RESOLUTION_METER);
-  }
-  png_write_info(png, info);
+  scratch.rows[0].resize(rowBytes + 1);  // + 1: see ToOpaqueRgb
+  scratch.rows[1].resize(rowBytes + 1);
+
+  std::uint8_t* target = scratch.filtered.get();
+  const std::uint8_t* above = nullptr;
   for (int r = 0; r < image.height; ++r) {
-    const std::uint8_t* in = BitmapRow(image, r);
-    png_bytep row = job.rowBuffer;
-    if (job.layout.convert != nullptr) {
-      job.layout.convert(in, row, image.width);
-    } else {
-      row = const_cast<png_bytep>(in);  // libpng only reads the row
-    }
-    png_write_row(png, row);
+    std::uint8_t* row = scratch.rows[r & 1].data();
+    layout.convert(BitmapRow(image, r), row, image.width);
+    const Filter filter = ChooseFilter(row, above, rowBytes, layout.channels);
+    *target++ = filter;
+    ApplyFilter(filter, row, above, rowBytes, layout.channels, target);
+    target += rowBytes;
+    above = row;
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.assign(kSignature, kSignature + 8);
+
+  std::vector<std::uint8_t> header;
+  PutBigEndian(header, static_cast<std::uint32_t>(image.width));
+  PutBigEndian(header, static_cast<std::uint32_t>(image.height));
+  header.insert(header.end(), {8, layout.colorType, 0, 0, 0});
+  AppendChunk(out, "IHDR", header.data(), header.size());
+
+  if (dpi) {
+    std::vector<std::uint8_t> physical;
+    PutBigEndian(physical, PixelsPerMetre(dpi->x));
+    PutBigEndian(physical, PixelsPerMetre(dpi->y));
+    physical.push_back(1);  // unit: metre
+    AppendChunk(out, "pHYs", physical.data(), physical.size());
+  }
+
+  // One IDAT holding the whole zlib stream, compressed straight into place.
+  const std::size_t bound = libdeflate_zlib_compress_bound(scratch.compressor.get(), filteredBytes);
+  if (bound > kLargestPngValue) return false;
+  if (scratch.compressedCapacity < bound) {
+    scratch.compressed.reset(new std::uint8_t[bound]);  // left uninitialised: it is written before it is read
+    scratch.compressedCapacity = bound;
+  }
+  const std::size_t compressed = libdeflate_zlib_compress(scratch.compressor.get(), scratch.filtered.get(),
+                                                          filteredBytes, scratch.compressed.get(), bound);
+  if (compressed == 0) return false;
+  const std::size_t start = out.size();
+  out.reserve(start + 8 + compressed + 4 + 12);
+  out.resize(start + 8);
+  out.insert(out.end(), scratch.compressed.get(), scratch.compressed.get() + compressed);
+  FinishChunk(out, start, "IDAT");
+
+  AppendChunk(out, "IEND", nullptr, 0);
   return true;
 }
 
@@ -111,21 +222,14 @@ bool WritePng(const PngJob& job, std::vector<std::uint8_t>& out) {
 bool EncodePNGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!IsReadableBitmap(image)) return false;
-  const PngLayout layout = LayoutFor(image.model, properties.hasAlpha);
-  std::vector<std::uint8_t> rowBuffer;
-  if (layout.convert != nullptr) {
-    rowBuffer.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(layout.channels));
+  bool written = false;
+  try {
+    written = WritePng(image, LayoutFor(image, properties.hasAlpha), GivenResolution(properties), out);
+  } catch (const std::bad_alloc&) {
+    written = false;
   }
-  PngJob job{image, layout, rowBuffer.data(), 0, 0};
-  if (const auto dpi = GivenResolution(properties)) {
-    job.pixelsPerMetreX = PixelsPerMetre(dpi->x);
-    job.pixelsPerMetreY = PixelsPerMetre(dpi->y);
-  }
-  if (!WritePng(job, out)) {
-    out.clear();
-    return false;
-  }
-  return true;
+  if (!written) out.clear();
+  return written;
 }
 
 }  // namespace pictavel::platform

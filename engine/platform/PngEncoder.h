@@ -1,4 +1,5 @@
-// PNG encoding of page bitmaps in memory, over libpng.
+// PNG encoding of page bitmaps in memory: our own chunk writer over
+// libdeflate, which compresses several times faster than zlib.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,13 @@
 
 namespace pictavel::platform {
 
-// zlib level for PNG output: a balance of speed and size.
-inline constexpr int kPngCompressionLevel = 6;
+// libdeflate level for PNG output. Page images are mostly flat colour, where
+// low levels already find the long runs; higher ones cost time for little.
+inline constexpr int kPngCompressionLevel = 1;
 
 // The "public.png" encoder, 8 bits per sample. RGB bitmaps become RGBA with
-// straight (un-premultiplied) alpha when `hasAlpha` is set, RGB otherwise;
+// straight (un-premultiplied) alpha when `hasAlpha` is set and some pixel is
+// not opaque, RGB otherwise (an alpha channel of 255 everywhere shows nothing);
 // gray stays gray; CMYK, which PNG cannot hold, becomes RGB. The resolution,
 // when given, is recorded in pixels per metre.
 bool EncodePNGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IdentifyCase{"public.jpeg", ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
                     IdentifyCase{"public.jpeg", ColorSpaceModel::Gray, "21 13 gray 300 PixelsPerInch"},
                     IdentifyCase{"public.jpeg", ColorSpaceModel::CMYK, "21 13 cmyk 300 PixelsPerInch"},
-                    IdentifyCase{"public.png", ColorSpaceModel::RGB, "21 13 srgba 300 PixelsPerInch"},
+                    IdentifyCase{"public.png", ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
                     IdentifyCase{"public.png", ColorSpaceModel::Gray, "21 13 gray 300 PixelsPerInch"},
                     IdentifyCase{"public.tiff", ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
                     IdentifyCase{"public.tiff", ColorSpaceModel::CMYK, "21 13 cmyk 300 PixelsPerInch"}),

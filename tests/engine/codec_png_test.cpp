@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // A R G B premultiplied -> R G B A straight: 64 * (65280 / 128) / 256 = 127.
         PixelCase{ColorSpaceModel::RGB, true, {128, 64, 32, 128}, PNG_COLOR_TYPE_RGB_ALPHA, {127, 63, 255, 128}},
-        PixelCase{ColorSpaceModel::RGB, true, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB_ALPHA, {10, 20, 30, 255}},
+        // An opaque page needs no alpha channel: nothing a reader shows changes.
+        PixelCase{ColorSpaceModel::RGB, true, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB, {10, 20, 30}},
         PixelCase{ColorSpaceModel::RGB, true, {0, 0, 0, 0}, PNG_COLOR_TYPE_RGB_ALPHA, {0, 0, 0, 0}},
         PixelCase{ColorSpaceModel::RGB, false, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB, {10, 20, 30}},
         PixelCase{ColorSpaceModel::Gray, true, {77}, PNG_COLOR_TYPE_GRAY, {77}},
@@ -70,11 +71,48 @@ TEST(PngEncoder, EveryRowIsWrittenInOrder) {
   image.SetPixel(3, 0, {255, 1, 2, 3});
   image.SetPixel(0, 2, {255, 4, 5, 6});
   const PngReadBack png = EncodeAndRead(image, Alpha(true));
-  ASSERT_EQ(png.samples.size(), 4u * 3u * 4u);
-  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 12, png.samples.begin() + 16),
-            (std::vector<std::uint8_t>{1, 2, 3, 255}));
-  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 32, png.samples.begin() + 36),
-            (std::vector<std::uint8_t>{4, 5, 6, 255}));
+  ASSERT_EQ(png.samples.size(), 4u * 3u * 3u);
+  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 9, png.samples.begin() + 12),
+            (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 24, png.samples.begin() + 27),
+            (std::vector<std::uint8_t>{4, 5, 6}));
+}
+
+// Rows are filtered one by one (none, left, above); whatever the choice, the
+// decoded samples must be the bitmap's own.
+TEST(PngEncoder, FilteredRowsDecodeToTheOriginal) {
+  for (ColorSpaceModel model : {ColorSpaceModel::RGB, ColorSpaceModel::Gray}) {
+    const int w = 97, h = 40;
+    OwnedBitmap image(model, w, h, model == ColorSpaceModel::Gray ? std::vector<std::uint8_t>{255}
+                                                                  : std::vector<std::uint8_t>{255, 255, 255, 255});
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const auto noise = static_cast<std::uint8_t>(seed >> 24);
+        const auto ramp = static_cast<std::uint8_t>(x * 2 + y);
+        // Blank rows, repeated rows, smooth ramps and noise, by band.
+        std::uint8_t v = y < 5 ? 255 : y < 15 ? static_cast<std::uint8_t>(x * 3) : y < 28 ? ramp : noise;
+        if (model == ColorSpaceModel::Gray) image.SetPixel(x, y, {v});
+        else image.SetPixel(x, y, {255, v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
+      }
+    }
+    const PngReadBack png = EncodeAndRead(image, Alpha(true));
+    ASSERT_EQ(png.width, w);
+    ASSERT_EQ(png.height, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* in = image.bitmap.data + y * image.bitmap.bytesPerRow +
+                                 x * (model == ColorSpaceModel::Gray ? 1 : 4);
+        const std::uint8_t* out = &png.samples[(static_cast<std::size_t>(y) * w + x) * png.channels];
+        if (model == ColorSpaceModel::Gray) {
+          ASSERT_EQ(out[0], in[0]) << x << "," << y;
+        } else {
+          ASSERT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{in[1], in[2], in[3]})) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 TEST(PngEncoder, ResolutionIsRecordedInPixelsPerMetre) {
