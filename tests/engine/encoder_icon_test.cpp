@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/ImageEncoder.h"
 #include "platform/ImageScaling.h"
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
@@ -202,5 +203,31 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"WindowsIconWide", pictavel::kImageTypeWindowsIcon, "babel-logo.ai", ".ico",
                  {{16, 16, 1}, {32, 32, 1}, {48, 48, 1}, {256, 256, 1}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The directory's bits per pixel follow what each PNG really holds, also
+// when a square page leaves no transparent band.
+TEST(WindowsIcon, DirectoryAgreesWithItsPngs) {
+  for (const int width : {8, 5}) {
+    OwnedBitmap page(ColorSpaceModel::Gray, width, 8, {90});
+    Bytes bytes;
+    ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("com.microsoft.ico", page.bitmap, {}, bytes));
+    TempDir out;
+    const fs::path path = out.path() / "page.ico";
+    codec_readers::WriteBytes(path, bytes);
+    std::istringstream listing(RunCommand("icotool -l '" + path.string() + "'").value_or(""));
+    int entries = 0;
+    for (std::string line; std::getline(listing, line); ++entries) {
+      const auto at = line.find("--bit-depth=");
+      ASSERT_NE(at, std::string::npos) << line;
+      const int listed = std::stoi(line.substr(at + 12));
+      const int recorded = bytes[6 + 16 * entries + 6] | bytes[6 + 16 * entries + 7] << 8;
+      EXPECT_EQ(recorded, listed) << "width " << width << ", entry " << entries;
+      if (width != 8) {
+        EXPECT_EQ(listed, 32) << "bands need alpha";
+      }
+    }
+    EXPECT_EQ(entries, 4);
+  }
+}
 
 }  // namespace
