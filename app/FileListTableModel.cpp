@@ -68,6 +68,15 @@ void FileListTableModel::sortByFilePath(bool ascending) {
   emit layoutChanged();
 }
 
+Qt::Alignment FileListTableModel::ColumnAlignment(int column) {
+  switch (column) {
+    case IndexColumn:
+    case NumOfPagesColumn: return Qt::AlignRight | Qt::AlignVCenter;
+    case SizeColumn: return Qt::AlignCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
 QString FileListTableModel::cellText(int row, int column) const {
   if (row < 0 || row >= imageArray_.size()) return {};
   const FileListItem& item = *imageArray_[row];
@@ -103,11 +112,7 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
       if (index.column() == IconColumn) return item.FilePath.fileName();
       return cellText(index.row(), index.column());
     case Qt::TextAlignmentRole:
-      if (index.column() == IndexColumn || index.column() == NumOfPagesColumn) {
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-      }
-      if (index.column() == SizeColumn) return QVariant::fromValue(Qt::AlignCenter);
-      return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+      return QVariant::fromValue(ColumnAlignment(index.column()));
     default: return {};
   }
 }
@@ -115,6 +120,7 @@ QVariant FileListTableModel::data(const QModelIndex& index, int role) const {
 QVariant FileListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal) return {};
   if (role == ColumnIdentifierRole) return columnIdentifier(section);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(section));
   if (role == Qt::DisplayRole) {
     switch (section) {
       //% "#"

@@ -24,6 +24,7 @@ class FileListTableModel : public QAbstractTableModel {
   const QList<FileListItemRef>& items() const { return imageArray_; }
   bool isEmpty() const { return imageArray_.isEmpty(); }
   static QString columnIdentifier(int column);
+  static Qt::Alignment ColumnAlignment(int column);
 
   void insertItem(int row, FileListItemRef item);
   // Removes the given rows (any order, duplicates allowed).

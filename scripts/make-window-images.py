@@ -80,18 +80,22 @@ def main():
     d.line(pts + [pts[0]], fill=INK, width=s(4), joint="curve")
     save(img, "Rating")
 
+    # Convert: a page with a picture badge over its lower corner.
     img, d = canvas()
-    page(d, 4, 8, 24, 32, fold=8)
-    arrow(d, 30, 24, 42)
-    picture(d, 44, 14, 17, 20)
-    d.rectangle([s(4), s(46), s(60), s(50)], fill=(0, 0, 0, 0))
+    page(d, 8, 4, 34, 46, fold=11)
+    for y in (18, 25, 32):
+        d.line([(s(14), s(y)), (s(30), s(y))], fill=INK, width=s(3))
+    d.rectangle([s(28), s(30), s(60), s(58)], fill=(255, 255, 255, 255))
+    picture(d, 30, 32, 28, 24)
     save(img, "Convert")
 
     img, d = canvas()
-    page(d, 10, 4, 22, 30, fold=8)
-    page(d, 4, 10, 22, 30, fold=8)
-    arrow(d, 29, 27, 42)
-    picture(d, 44, 17, 17, 20)
+    page(d, 16, 2, 30, 40, fold=10)
+    page(d, 6, 10, 30, 42, fold=10)
+    for y in (24, 31, 38):
+        d.line([(s(11), s(y)), (s(25), s(y))], fill=INK, width=s(3))
+    d.rectangle([s(28), s(30), s(60), s(58)], fill=(255, 255, 255, 255))
+    picture(d, 30, 32, 28, 24)
     save(img, "ConvertAll")
 
     # Application icon: a page turning into a picture, in colour.
