@@ -2,12 +2,18 @@
 
 #include <string_view>
 
+#include "BmpEncoder.h"
 #include "IcnsEncoder.h"
 #include "IcoEncoder.h"
 #include "JpegEncoder.h"
 #include "PdfImageEncoder.h"
+#include "PictEncoder.h"
 #include "PngEncoder.h"
+#include "PsdEncoder.h"
+#include "SgiEncoder.h"
+#include "TgaEncoder.h"
 #include "TiffEncoder.h"
+#include "XbmEncoder.h"
 
 namespace pictavel::platform {
 namespace {
@@ -28,6 +34,12 @@ constexpr EncoderEntry kEncoders[] = {
     {"com.microsoft.ico", EncodeICOImage},
     {"com.adobe.pdf", EncodePDFImage},
     {"com.adobe.illustrator.ai-image", EncodePDFImage},
+    {"com.adobe.photoshop-image", EncodePhotoshopImage},
+    {"com.truevision.tga-image", EncodeTargaImage},
+    {"com.microsoft.bmp", EncodeBMPImage},
+    {"com.sgi.sgi-image", EncodeSGIImage},
+    {"com.apple.pict", EncodePICTImage},
+    {"public.xbitmap-image", EncodeXBitmapImage},
 };
 
 Encoder FindEncoder(std::string_view typeIdentifier) {

@@ -1,0 +1,19 @@
+// Truevision Targa images, written by hand.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ImageEncoder.h"
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// The "com.truevision.tga-image" encoder: run-length encoded, first row at
+// the top. Gray pages are 8-bit gray; RGB pages 24-bit, or 32-bit with
+// straight alpha when the page has transparency (declared so in a TGA 2.0
+// extension area); CMYK pages become 24-bit RGB. The format holds no
+// resolution. Sides above 65535 pixels fail.
+bool EncodeTargaImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+}  // namespace pictavel::platform

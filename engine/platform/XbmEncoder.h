@@ -1,0 +1,18 @@
+// X bitmaps: one-bit images as C source text.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ImageEncoder.h"
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// The "public.xbitmap-image" encoder: X11 bitmap text whose identifiers are
+// page_width, page_height and page_bits (a fixed name: the file name may
+// hold anything, an identifier may not). A pixel is black when its luma,
+// over white, is below half. The format holds no resolution.
+bool EncodeXBitmapImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+}  // namespace pictavel::platform
