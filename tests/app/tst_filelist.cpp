@@ -50,6 +50,7 @@ class FileListTest : public QObject {
   void passwordPrompt_data();
   void passwordPrompt();
   void openFilesGoToTheRunningWindow();
+  void closingWhileASheetWaitsReleasesTheBatch();
 
  private:
   void AddAndWait(const QStringList& paths) {
@@ -297,6 +298,15 @@ void FileListTest::openFilesGoToTheRunningWindow() {
   QVERIFY(sent);
   QVERIFY(WaitForBatches(*delegate_));
   QCOMPARE(ListedPaths(*delegate_), files);
+}
+
+void FileListTest::closingWhileASheetWaitsReleasesTheBatch() {
+  delegate_->OpenFiles({CorpusFile(QStringLiteral("enc-rc4-128-user.pdf")), CorpusFile(QStringLiteral("tracemonkey.pdf"))});
+  QTRY_VERIFY(delegate_->passwordDialog()->isVisible());
+  QElapsedTimer closing;
+  closing.start();
+  delegate_.reset();  // joins the adding thread, which must not stay blocked
+  QVERIFY(closing.elapsed() < 5000);
 }
 
 QTEST_MAIN(FileListTest)
