@@ -1,6 +1,7 @@
 // Adding documents: which files a folder yields, what an item holds, the
 // password prompt, the command states around a batch, and files handed over
 // by a second start.
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -43,6 +44,7 @@ class FileListTest : public QObject {
   void commandStates_data();
   void commandStates();
   void revealNeedsExactlyOneRow();
+  void addPanelCarriesTheAccessoryView();
   void addingFolder_data();
   void addingFolder();
   void itemKeysAndCells_data();
@@ -130,6 +132,27 @@ void FileListTest::revealNeedsExactlyOneRow() {
   QVERIFY(reveal->isEnabled());
   delegate_->imageListTable()->clearSelection();
   QVERIFY(!reveal->isEnabled());
+}
+
+void FileListTest::addPanelCarriesTheAccessoryView() {
+  Find<QAction>(*delegate_, "addToolbarItem")->trigger();
+  QFileDialog* panel = nullptr;
+  QTRY_VERIFY((panel = delegate_->window()->findChild<QFileDialog*>(QStringLiteral("addPanel"))) != nullptr &&
+              panel->isVisible());
+  QCOMPARE(panel->windowTitle(), QStringLiteral("Add Documents"));
+  QCOMPARE(panel->windowModality(), Qt::WindowModal);
+  QVERIFY(delegate_->addAccessoryView()->isVisible());
+  QVERIFY(panel->isAncestorOf(delegate_->addAccessoryView()));
+  // Recursion off: the tree box cannot be used, but keeps its state.
+  auto* recursive = delegate_->addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mAddRecursiveCheckBoxButton"));
+  auto* maintain = delegate_->addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mMaintainDirCheckBoxButton"));
+  maintain->setChecked(true);
+  recursive->setChecked(false);
+  QVERIFY(!maintain->isEnabled());
+  QVERIFY(maintain->isChecked());
+  panel->reject();
+  QTRY_VERIFY(!panel->isVisible());
+  QCOMPARE(delegate_->RunningAddingBatches(), 0);
 }
 
 void FileListTest::addingFolder_data() {
