@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Times pictavel-convert against pdftoppm (poppler) and mutool draw (MuPDF)
+# on the same PDFs, at the same resolution and output format.
+#
+#   bench/peers.sh [PDF...]
+#
+# Without arguments it takes every document of the shared corpus that opens,
+# is not encrypted and has at least one page (MANIFEST.tsv). Environment:
+#   BUILD_DIR   Release build folder holding cli/pictavel-convert
+#               (default: build-release in the repository)
+#   CORPUS_DIR  the corpus (default: ../shared/corpus beside the repository)
+#   REPS        repetitions per measurement; the median is reported (default 3)
+set -euo pipefail
+export LC_ALL=C  # a decimal point in $EPOCHREALTIME and in awk
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$REPO/build-release}
+CORPUS_DIR=${CORPUS_DIR:-$REPO/../shared/corpus}
+REPS=${REPS:-3}
+OURS=$BUILD_DIR/cli/pictavel-convert
+
+die() { echo "peers.sh: $*" >&2; exit 1; }
+
+[[ -x $OURS ]] || die "no $OURS; build it with
+  cmake -S $REPO -B $BUILD_DIR -DCMAKE_BUILD_TYPE=Release && cmake --build $BUILD_DIR -j2 --target pictavel-convert"
+for tool in pdftoppm mutool; do
+  command -v "$tool" >/dev/null || die "$tool is missing; run $REPO/scripts/install-deps"
+done
+[[ $REPS =~ ^[1-9][0-9]*$ ]] || die "REPS must be a positive whole number"
+
+if (($# > 0)); then
+  PDFS=("$@")
+else
+  [[ -r $CORPUS_DIR/MANIFEST.tsv ]] || die "no $CORPUS_DIR/MANIFEST.tsv; set CORPUS_DIR or name the PDFs"
+  # Columns by header name: the manifest may grow columns. Documents without
+  # pages are left out: there is nothing to render and poppler refuses them.
+  mapfile -t PDFS < <(awk -F'\t' -v dir="$CORPUS_DIR" '
+    NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
+    $col["expected-openable"] == "yes" && $col["encrypted"] == "none" && $col["pages"] + 0 > 0 {
+      print dir "/" $col["file"] }' "$CORPUS_DIR/MANIFEST.tsv")
+fi
+((${#PDFS[@]} > 0)) || die "no PDFs to convert"
+for pdf in "${PDFS[@]}"; do [[ -r $pdf ]] || die "cannot read $pdf"; done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/pictavel-peers.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# A document that pictavel-convert cannot convert (MuPDF 1.21 takes
+# damaged-xref-repairable.pdf for encrypted once it has repaired it) is left
+# out for every tool, so that all of them convert the same pages.
+kept=()
+for pdf in "${PDFS[@]}"; do
+  if "$OURS" --quiet -t png -r 10 -o "$WORK/probe" "$pdf" </dev/null >/dev/null 2>&1; then
+    kept+=("$pdf")
+  else
+    echo "left out, pictavel-convert cannot convert it: $pdf"
+  fi
+  rm -rf "$WORK/probe"
+done
+PDFS=("${kept[@]}")
+((${#PDFS[@]} > 0)) || die "no PDF left to convert"
+
+# The run functions convert every PDF into the folder they are given, in the
+# given format (png or jpeg).
+run_ours() {
+  local out=$1 format=$2
+  if [[ $format == png ]]; then
+    "$OURS" --quiet -t png -r 150 -o "$out" "${PDFS[@]}"
+  else
+    "$OURS" --quiet -t jpeg -r 200 -q 0.8 -o "$out" "${PDFS[@]}"
+  fi
+}
+
+run_pdftoppm() {
+  local out=$1 format=$2 i=0 pdf
+  for pdf in "${PDFS[@]}"; do
+    i=$((i + 1))
+    if [[ $format == png ]]; then
+      pdftoppm -png -r 150 "$pdf" "$out/$i"
+    else
+      pdftoppm -jpeg -jpegopt quality=80 -r 200 "$pdf" "$out/$i"
+    fi
+  done
+}
+
+# mutool draw 1.21 writes no JPEG (its raster formats are png, pnm, pam, pbm,
+# pkm, pwg, pcl and ps), so it only takes part in the PNG run.
+run_mutool() {
+  local out=$1 format=$2 i=0 pdf
+  [[ $format == png ]] || return 0
+  for pdf in "${PDFS[@]}"; do
+    i=$((i + 1))
+    mutool draw -q -r 150 -o "$out/$i-%d.png" "$pdf"
+  done
+}
+
+# One run of a tool into a fresh folder; prints the wall time in seconds and
+# leaves the number of files written in $WORK/count. Tool output goes to a log
+# that is shown when the tool fails.
+time_once() {
+  local tool=$1 format=$2 out=$WORK/out start end
+  rm -rf "$out" && mkdir -p "$out"
+  start=$EPOCHREALTIME
+  if ! "run_$tool" "$out" "$format" >"$WORK/log" 2>&1; then
+    cat "$WORK/log" >&2
+    die "$tool failed ($format)"
+  fi
+  end=$EPOCHREALTIME
+  find "$out" -type f | wc -l >"$WORK/count"
+  rm -rf "$out"
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+}
+
+# Median of REPS runs.
+median_time() {
+  local tool=$1 format=$2 r t times=()
+  for ((r = 0; r < REPS; r++)); do
+    t=$(time_once "$tool" "$format") || exit 1
+    times+=("$t")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+# Pages of the documents that open; a broken one shows up when a tool fails.
+PAGES=$(for pdf in "${PDFS[@]}"; do mutool info "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }' || true; done |
+  awk '{ n += $1 } END { print n + 0 }')
+echo "pictavel-convert vs. peers: ${#PDFS[@]} documents, $PAGES pages, median of $REPS runs, $(nproc) processors"
+echo "pictavel-convert: $OURS"
+echo "pdftoppm: $(pdftoppm -v 2>&1 | head -n1)"
+echo "mutool: $(mutool -v 2>&1 | head -n1)"
+echo
+row() { printf '%-20s %-18s %9s %7s %12s\n' "$@"; }
+row "format" "tool" "wall s" "files" "ours / tool"
+
+for format in png jpeg; do
+  case $format in
+    png) label="PNG 150 dpi" ;;
+    jpeg) label="JPEG 200 dpi q80" ;;
+  esac
+  ours=$(median_time ours "$format")
+  row "$label" "pictavel-convert" "$ours" "$(<"$WORK/count")" "-"
+  for peer in pdftoppm mutool; do
+    name=${peer/mutool/mutool draw}
+    if [[ $peer == mutool && $format == jpeg ]]; then
+      row "$label" "$name" "n/a" "n/a" "n/a"
+      continue
+    fi
+    t=$(median_time "$peer" "$format")
+    row "$label" "$name" "$t" "$(<"$WORK/count")" "$(ratio "$ours" "$t")"
+  done
+done
+
+# TODO(render-only floor): time pictavel-convert rendering every page without
+# encoding or writing, to tell rendering cost from encoding cost. This needs a
+# hook in the engine (a run that renders and drops each page); until it exists
+# the row stays empty.
+row "render only 150 dpi" "pictavel-convert" "n/a" "n/a" "-"
