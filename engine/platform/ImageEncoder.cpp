@@ -3,9 +3,13 @@
 #include <string_view>
 
 #include "BmpEncoder.h"
+#include "FaxEncoder.h"
+#include "GifEncoder.h"
 #include "IcnsEncoder.h"
 #include "IcoEncoder.h"
+#include "Jpeg2000Encoder.h"
 #include "JpegEncoder.h"
+#include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
 #include "PictEncoder.h"
 #include "PngEncoder.h"
@@ -40,6 +44,10 @@ constexpr EncoderEntry kEncoders[] = {
     {"com.sgi.sgi-image", EncodeSGIImage},
     {"com.apple.pict", EncodePICTImage},
     {"public.xbitmap-image", EncodeXBitmapImage},
+    {"com.compuserve.gif", EncodeGIFImage},
+    {"public.jpeg-2000", EncodeJPEG2000Image},
+    {"com.ilm.openexr-image", EncodeOpenEXRImage},
+    {"public.fax", EncodeFaxImage},
 };
 
 Encoder FindEncoder(std::string_view typeIdentifier) {
