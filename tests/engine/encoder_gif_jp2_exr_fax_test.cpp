@@ -173,6 +173,30 @@ Probe EncodeAndProbe(const std::string& identifier, const OwnedBitmap& image, co
 
 using Pixels = std::vector<std::string>;
 
+const char* const kIdentifiers[] = {"com.compuserve.gif", "public.jpeg-2000", "com.ilm.openexr-image", "public.fax"};
+
+// Padding at the end of each row is never part of the image, and a bitmap
+// whose rows are too short for its pixels is refused.
+TEST(LibraryWriters, RowsAreReadWithinTheirPixels) {
+  for (const char* identifier : kIdentifiers) {
+    for (ColorSpaceModel model : {ColorSpaceModel::Gray, ColorSpaceModel::RGB, ColorSpaceModel::CMYK}) {
+      const std::vector<std::uint8_t> pixel = model == ColorSpaceModel::Gray ? std::vector<std::uint8_t>{90}
+                                                                              : std::vector<std::uint8_t>{200, 10, 90, 150};
+      OwnedBitmap packed(model, 9, 5, pixel);
+      OwnedBitmap padded(model, 9, 5, pixel, 7);
+      std::vector<std::uint8_t> fromPacked;
+      std::vector<std::uint8_t> fromPadded;
+      ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(identifier, packed.bitmap, Properties(true), fromPacked));
+      ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(identifier, padded.bitmap, Properties(true), fromPadded));
+      EXPECT_EQ(fromPacked, fromPadded) << identifier << " model " << static_cast<int>(model);
+      pictavel::platform::PageBitmap shortRows = packed.bitmap;
+      shortRows.bytesPerRow -= 1;
+      EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(identifier, shortRows, Properties(true), fromPacked));
+      EXPECT_TRUE(fromPacked.empty()) << identifier;
+    }
+  }
+}
+
 // One pixel of image_probe's --pixels output as numbers.
 std::vector<double> Floats(const std::string& pixel) {
   std::vector<double> values;
