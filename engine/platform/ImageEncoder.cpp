@@ -9,6 +9,7 @@
 #include "IcoEncoder.h"
 #include "Jpeg2000Encoder.h"
 #include "JpegEncoder.h"
+#include "MacPaintEncoder.h"
 #include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
 #include "PictEncoder.h"
@@ -43,6 +44,7 @@ constexpr EncoderEntry kEncoders[] = {
     {"com.microsoft.bmp", EncodeBMPImage},
     {"com.sgi.sgi-image", EncodeSGIImage},
     {"com.apple.pict", EncodePICTImage},
+    {"com.apple.macpaint-image", EncodeMacPaintImage},
     {"public.xbitmap-image", EncodeXBitmapImage},
     {"com.compuserve.gif", EncodeGIFImage},
     {"public.jpeg-2000", EncodeJPEG2000Image},

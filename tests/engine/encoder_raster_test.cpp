@@ -1,7 +1,7 @@
-// The writers of our own (Photoshop, Targa, BMP, SGI, PICT and X bitmap):
-// real pages converted end to end and read back by ImageMagick and Pillow,
-// whose readers share no code with ours, plus the cases a page from the
-// corpus does not reach (transparency, very wide pages, format limits).
+// The writers of our own (Photoshop, Targa, BMP, SGI, PICT, MacPaint and X
+// bitmap): real pages converted end to end and read back by ImageMagick and
+// Pillow, whose readers share no code with ours, plus the cases a page from
+// the corpus does not reach (transparency, very wide pages, format limits).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -182,6 +182,15 @@ TEST(RasterWriters, PictFrameIsAt72DpiWithTheRealResolution) {
   EXPECT_EQ(BigEndian(pict, pict.size() - 2, 2), 0x00FFu);
 }
 
+// Mean brightness of a region of an 8-bit gray image, 0 black to 1 white.
+double Brightness(const Bytes& gray, int width, int left, int right, int top, int bottom) {
+  double sum = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) sum += gray.at(static_cast<std::size_t>(y) * width + x);
+  }
+  return sum / (255.0 * (right - left) * (bottom - top));
+}
+
 Bytes ReferenceLuma() {
   const Bytes rgb = ReferenceSamples(kColorModelRGB, "rgb");
   Bytes luma;
@@ -189,6 +198,30 @@ Bytes ReferenceLuma() {
     luma.push_back(static_cast<std::uint8_t>((299 * rgb[i] + 587 * rgb[i + 1] + 114 * rgb[i + 2]) / 1000));
   }
   return luma;
+}
+
+// The A4 page fitted into 576 x 720 is 510 x 720, centred: 33 white columns
+// either side. Dithering keeps the page's brightness.
+TEST(RasterWriters, MacPaintHoldsTheFittedPageOnWhite) {
+  TempDir dir;
+  const fs::path file = ConvertPage(dir, pictavel::kImageTypeMacPaint, kColorModelRGB);
+  EXPECT_EQ(file.extension(), ".pntg");
+  // ImageMagick reads MacPaint only inside a MacBinary wrapper: a blank
+  // 128-byte one in front of our 512-byte header does.
+  Bytes wrapped(128, 0);
+  const Bytes bare = ReadFile(file);
+  wrapped.insert(wrapped.end(), bare.begin(), bare.end());
+  const fs::path macBinary = dir.path() / "wrapped";
+  codec_readers::WriteBytes(macBinary, wrapped);
+  EXPECT_EQ(Identify("MAC", macBinary, "%w %h"), "576 720");
+  const Bytes sheet = Decoded("MAC", macBinary, "gray");
+  ASSERT_EQ(sheet.size(), 576u * 720u);
+  for (std::uint8_t value : sheet) ASSERT_TRUE(value == 0 || value == 255);
+  EXPECT_EQ(Brightness(sheet, 576, 0, 33, 0, 720), 1.0);
+  EXPECT_EQ(Brightness(sheet, 576, 576 - 33, 576, 0, 720), 1.0);
+  const double page = Brightness(sheet, 576, 33, 576 - 33, 0, 720);
+  EXPECT_LT(page, 0.99);  // not blank
+  EXPECT_NEAR(page, Brightness(ReferenceLuma(), kWidth, 0, kWidth, 0, kHeight), 0.03);
 }
 
 // Every pixel is the rendered page's luma thresholded at half, but for the
@@ -319,7 +352,8 @@ TEST(RasterWriters, SgiFallsBackToVerbatimWhenPackingGrows) {
 }
 
 const char* const kOwnWriters[] = {"com.adobe.photoshop-image", "com.truevision.tga-image", "com.microsoft.bmp",
-                                   "com.sgi.sgi-image",         "com.apple.pict",           "public.xbitmap-image"};
+                                   "com.sgi.sgi-image",         "com.apple.pict",           "com.apple.macpaint-image",
+                                   "public.xbitmap-image"};
 
 // Padding at the end of each row is never part of the image, and a bitmap
 // the writers cannot read is refused with nothing written.
