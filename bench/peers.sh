@@ -18,11 +18,12 @@ BUILD_DIR=${BUILD_DIR:-$REPO/build-release}
 CORPUS_DIR=${CORPUS_DIR:-$REPO/../shared/corpus}
 REPS=${REPS:-3}
 OURS=$BUILD_DIR/cli/pictavel-convert
+RENDER_ONLY=$BUILD_DIR/bench/pictavel-render-only
 
 die() { echo "peers.sh: $*" >&2; exit 1; }
 
-[[ -x $OURS ]] || die "no $OURS; build it with
-  cmake -S $REPO -B $BUILD_DIR -DCMAKE_BUILD_TYPE=Release && cmake --build $BUILD_DIR -j2 --target pictavel-convert"
+[[ -x $OURS && -x $RENDER_ONLY ]] || die "no $OURS or $RENDER_ONLY; build them with
+  cmake -S $REPO -B $BUILD_DIR -DCMAKE_BUILD_TYPE=Release && cmake --build $BUILD_DIR -j2 --target pictavel-convert pictavel-render-only"
 for tool in pdftoppm mutool; do
   command -v "$tool" >/dev/null || die "$tool is missing; run $REPO/scripts/install-deps"
 done
@@ -68,6 +69,16 @@ run_ours() {
     "$OURS" --quiet -t png -r 150 -o "$out" "${PDFS[@]}"
   else
     "$OURS" --quiet -t jpeg -r 200 -q 0.8 -o "$out" "${PDFS[@]}"
+  fi
+}
+
+# The floor: the same pages rendered at the same resolution and dropped.
+run_render() {
+  local format=$2
+  if [[ $format == png ]]; then
+    "$RENDER_ONLY" -r 150 "${PDFS[@]}"
+  else
+    "$RENDER_ONLY" -r 200 -t 4 "${PDFS[@]}"
   fi
 }
 
@@ -141,6 +152,8 @@ for format in png jpeg; do
   esac
   ours=$(median_time ours "$format")
   row "$label" "pictavel-convert" "$ours" "$(<"$WORK/count")" "-"
+  t=$(median_time render "$format")
+  row "$label" "render only (ours)" "$t" "-" "$(ratio "$ours" "$t")"
   for peer in pdftoppm mutool; do
     name=${peer/mutool/mutool draw}
     if [[ $peer == mutool && $format == jpeg ]]; then
@@ -152,8 +165,3 @@ for format in png jpeg; do
   done
 done
 
-# TODO(render-only floor): time pictavel-convert rendering every page without
-# encoding or writing, to tell rendering cost from encoding cost. This needs a
-# hook in the engine (a run that renders and drops each page); until it exists
-# the row stays empty.
-row "render only 150 dpi" "pictavel-convert" "n/a" "n/a" "-"
