@@ -133,7 +133,10 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     std::memset(bitmap.data, BackgroundByte(model), bitmap.bytesPerRow * bitmap.height);
 
     if (ShouldStop(job)) return false;
-    if (!job.document->DrawPage(number, box, page->rotation, s, bitmap)) return false;
+    if (!job.document->DrawPage(number, box, page->rotation, s, bitmap,
+                                platform::PdfDocument::Content::OpaqueWhite)) {
+      return false;
+    }
     if (ShouldStop(job)) return false;
     if (gRenderOnly.load(std::memory_order_relaxed)) return true;
 

@@ -210,7 +210,7 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
 }
 
 bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
-                           const PageBitmap& bitmap) const {
+                           const PageBitmap& bitmap, Content content) const {
   if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) return false;
   const int bpp = BytesPerPixel(bitmap.model);
   if (bitmap.bytesPerRow > static_cast<std::size_t>(INT_MAX) ||
@@ -252,6 +252,16 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   }
   const std::size_t pixelCount = static_cast<std::size_t>(bitmap.width) * bitmap.height;
   const bool tight = bitmap.bytesPerRow == static_cast<std::size_t>(bitmap.width) * bpp;
+  // On an opaque white RGB bitmap the page is drawn as packed R G B into the
+  // front of the buffer (still all 255) and spread out to A R G B after.
+  const bool packedRgb = alpha != 0 && tight && content == Content::OpaqueWhite &&
+                         static_cast<std::size_t>(bitmap.width) * 3 <= static_cast<std::size_t>(INT_MAX);
+  int stride = static_cast<int>(bitmap.bytesPerRow);
+  if (packedRgb) {
+    alpha = 0;
+    stride = bitmap.width * 3;
+  }
+
   // Returns whether every pixel was opaque before the conversion.
   auto reorder = [&](auto convert) {
     bool opaque = true;
@@ -275,8 +285,8 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   fz_try(ctx) {
     // Overprint simulation needs a separations object, even an empty one.
     if (overprint) seps = fz_new_separations(ctx, 0);
-    pixmap = fz_new_pixmap_with_data(ctx, colorspace, bitmap.width, bitmap.height, seps, alpha,
-                                     static_cast<int>(bitmap.bytesPerRow), bitmap.data);
+    pixmap = fz_new_pixmap_with_data(ctx, colorspace, bitmap.width, bitmap.height, seps, alpha, stride,
+                                     bitmap.data);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
     fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
     fz_close_device(ctx, device);
@@ -290,7 +300,9 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   }
   fz_catch(ctx) { ok = 0; }
 
-  if (alpha != 0) {
+  if (packedRgb) {
+    RgbToOpaqueArgbInPlace(bitmap.data, pixelCount);
+  } else if (alpha != 0) {
     const auto toArgb = opaqueBefore ? RgbaToOpaqueArgb : RgbaToArgb;
     reorder([toArgb](std::uint8_t* p, std::size_t n) { toArgb(p, n); return true; });
   }

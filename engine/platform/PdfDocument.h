@@ -57,8 +57,13 @@ class PdfDocument {
   // rotation; a point p of the page lands at scale * (p - box origin) after
   // turning the area upright, the top edge of the area on the first row.
   // Safe to call from several threads at once on one document.
-  bool DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
-                const PageBitmap& bitmap) const;
+  //
+  // `content` may promise that every byte of the bitmap is 255 (opaque
+  // white for RGB), which lets an RGB page be drawn without an alpha
+  // channel, noticeably faster; the result is the same.
+  enum class Content { Arbitrary, OpaqueWhite };
+  bool DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale, const PageBitmap& bitmap,
+                Content content = Content::Arbitrary) const;
 
  private:
   struct Impl;

@@ -12,7 +12,7 @@ namespace pictavel::platform {
 
 // libdeflate level for PNG output. Page images are mostly flat colour, where
 // low levels already find the long runs; higher ones cost time for little.
-inline constexpr int kPngCompressionLevel = 1;
+inline constexpr int kPngCompressionLevel = 2;
 
 // The "public.png" encoder, 8 bits per sample. RGB bitmaps become RGBA with
 // straight (un-premultiplied) alpha when `hasAlpha` is set and some pixel is
