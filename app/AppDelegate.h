@@ -1,6 +1,7 @@
 // The one controller of the main window: its start-up, commands and their
 // enabling, the file list and how documents are added to it, the password
-// prompt, and the table. Each concern lives in its own AppDelegate_*.cpp.
+// prompt, the table, the conversion options and the export. Each concern
+// lives in its own AppDelegate_*.cpp.
 #pragma once
 
 #include <QList>
@@ -10,18 +11,25 @@
 #include <QUrl>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "AppSettings.h"
 #include "FileListItem.h"
+#include "ImageConversion.h"
 #include "MainThreadHandOver.h"
 
 class QAbstractButton;
 class QAction;
+class QDialog;
+class QFileDialog;
+class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QPushButton;
@@ -29,6 +37,8 @@ class QPushButton;
 namespace Ui {
 class MainWindow;
 class AddAccessoryView;
+class ConversionSettingsView;
+class ExportProgressSheet;
 class PasswordDialog;
 }  // namespace Ui
 
@@ -43,6 +53,15 @@ class FileListTableModel;
 class ImageListTableView;
 class MacAppStoreRating;
 class ProgressHUDView;
+class Stepper;
+
+// What one document's request borrows while the engine converts it.
+struct ExportDocumentPaths {
+  std::filesystem::path source;
+  std::string password;
+  std::filesystem::path outputFolder;
+  bool madeOwnFolder = false;
+};
 
 class AppDelegate : public QObject {
   Q_OBJECT
@@ -118,26 +137,77 @@ class AppDelegate : public QObject {
   // documents whose conversion starts, or none when nothing starts.
   std::optional<QStringList> NamesOfPromisedFilesDroppedAtDestination(const QString& folder, const QList<int>& rows);
 
-  // --- Conversion hooks: the options panel and the export complete these
-  // (AppDelegate_ConvertHooks.cpp holds their stand-ins).
+  // --- Conversion options panel (AppDelegate_Options.cpp)
+  // Puts the option controls into the conversion-settings group and gives
+  // them their start state.
+  void ArrangeOptionControls();
+  void SetImageTypeSecondaryOption();
+  void ImageQualitySliderAction();
+  void SetPageTypeOption();
+  void StepperControlDidChange(Stepper* sender);
+  // A page field's text was changed by the user (already cleaned).
+  void controlTextDidChange(QLineEdit* field);
+  // The page-range check, then the resolution check of `resolutionControl`;
+  // each shows its own message and answers false when the options are wrong.
+  bool ISExportOptionValid();
+  bool CheckConvertOptionsAreValid(QWidget* resolutionControl);
+  // Tag of the selected image type item (0 when none) and the quality
+  // slider's value from 0 to 1.
+  int SelectedImageType() const;
+  double CompressionQualityValue() const;
+
+  // --- Stored options (AppDelegate_StoredOptions.cpp)
+  void ReadConversionOptionPreferences();
+  void WriteGeneralPrefOptions();
+
+  // --- Convert commands and the closing report (AppDelegate_ExportCommands.cpp)
   void ExportAction();     // Convert: the selected documents
   void ExportAllAction();  // Convert All: every document
   void ExportCommand(bool allItems);
-  bool ISExportOptionValid();
-  bool CheckConvertOptionsAreValid(QWidget* resolutionControl);
+  // Asks for the destination folder of `sourceURLs`.
   void Export();
-  void ExportToImages();
-  bool IsExportRunning() const;
+  QWidget* destinationPanel() const;
+  // The destination panel ended: with a folder the export starts, without
+  // one the sources are let go.
+  void DestinationPanelDidEnd(const std::optional<QString>& folder);
+  // Starts ExportToImages on a thread of its own for `sourceURLs` into
+  // `destinationURL`.
+  void StartExportThread();
+  // From the destination panel's OK (or a drag out) until the closing report
+  // has been answered or a cancelled export has ended.
+  bool IsExportRunning() const { return exportRunning_.load(); }
+  // 1 every document converted, 2 some failed, 3 none converted.
+  void AlertOnSuccessConversion(int status);
+
+  // --- Progress sheet (AppDelegate_Progress.cpp), main thread
+  QDialog* exportProgressSheet();
+  void BeginProgressSheet();
+  void ChangeProgressStatus(int code);
+  void ResetPageProcessingProgressBar(std::optional<long> pageCount);
+  void UpdatePageProgressStatus(qint64 pageNumber);
+  void EndProgressSheet();
+  void cancelConversion();
   void ResetProgressSheet();
-  void ArrangeOptionControls();
-  void ReadConversionOptionPreferences();
-  void SetImageTypeSecondaryOption();
-  void WriteGeneralPrefOptions();
+
+  // --- Export driver (AppDelegate_Export.cpp), export thread
+  void ExportToImages();
+  // Main thread: fills the request template from the option controls.
+  bool GetConversionSettings(ImageConversion* request);
+  bool ConvertPDFtoImage(const FileListItem& item, ImageConversion request);
+  // The per-document fields; `paths` keeps what the request borrows.
+  bool GetConversionSettingsFor(ImageConversion* request, const FileListItem& item, ExportDocumentPaths& paths);
+  // Chooses and creates the document's output folder; `madeOwnFolder` tells
+  // whether a folder of the document's own was made for it.
+  bool GetDestinationURL(const QUrl& document, std::filesystem::path* dest, const std::optional<QUrl>& parentFolder,
+                         bool* madeOwnFolder);
 
   // Export state, shared with the export thread.
   QList<FileListItemRef> sourceURLs;
   QString destinationURL;
   std::atomic<bool> isConversionCancelled{false};
+  int numOfFilesForConversion = 0;
+  int fileProcessingIndex = 0;
+  QString currentProcessingPDFFileName;
 
  signals:
   // An adding batch has ended (after its reload and selection).
@@ -206,6 +276,28 @@ class AppDelegate : public QObject {
   bool passwordAnswerRecorded_ = false;
   QWidget* passwordDialogOutlet = nullptr;
   std::unique_ptr<Ui::PasswordDialog> passwordUi_;
+
+  // Options panel
+  std::unique_ptr<Ui::ConversionSettingsView> optionsUi_;
+
+  // Export: the destination panel, the progress sheet and the thread.
+  QPointer<QFileDialog> destinationPanel_;
+  QDialog* exportProgressSheet_ = nullptr;
+  std::unique_ptr<Ui::ExportProgressSheet> progressUi_;
+  std::thread exportThread_;
+  std::atomic<bool> exportRunning_{false};
+  // Set when the window goes away: the running export stops like a cancel.
+  std::atomic<bool> exportAbandoned_{false};
+  // Read from the separate-folder check box when the export takes its
+  // settings; the progress sheet keeps the box from changing meanwhile.
+  bool exportSeparateFolder_ = true;
+  std::unique_ptr<ProgressTarget> exportProgressTarget_;
+  bool ExportShouldStop() const { return isConversionCancelled.load() || exportAbandoned_.load(); }
+  void PostPageProgress(qint64 pageNumber);
+  // Runs on the main thread while the export thread waits.
+  bool RunOnMainThread(const std::function<void()>& work);
+  void AbandonExport();
+  friend class ExportProgressTarget;
 };
 
 }  // namespace pictavel

@@ -21,6 +21,8 @@
 #include "ProgressHUDView.h"
 #include "Translations.h"
 #include "ui_AddAccessoryView.h"
+#include "ui_ConversionSettingsView.h"
+#include "ui_ExportProgressSheet.h"
 #include "ui_MainWindow.h"
 #include "ui_PasswordDialog.h"
 
@@ -38,8 +40,10 @@ AppDelegate::AppDelegate(const AppSettings& settings, QObject* parent) : QObject
 }
 
 AppDelegate::~AppDelegate() {
-  // Quitting is granted at once: release every thread waiting on the window,
-  // then wait for the adding threads, which stop at their next step.
+  // Quitting is granted at once: a running export stops like a cancelled
+  // one, every thread waiting on the window is released, then the adding
+  // threads are waited for, which stop at their next step.
+  AbandonExport();
   handOver_.Shutdown();
   CancelPendingAlertSheets();
   for (AddingThread& adding : addingThreads_) {

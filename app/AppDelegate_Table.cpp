@@ -126,7 +126,7 @@ std::optional<QStringList> AppDelegate::NamesOfPromisedFilesDroppedAtDestination
   for (const FileListItemRef& item : items) names << QFileInfo(item->FilePath.fileName()).completeBaseName();
   isConversionCancelled = false;
   destinationURL = folder;
-  ExportToImages();
+  StartExportThread();
   return names;
 }
 

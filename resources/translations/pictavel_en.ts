@@ -51,5 +51,77 @@
         <source>Adding documents</source>
         <translation>Adding documents</translation>
     </message>
+    <message id="JPEG Quality (%d%%):">
+        <source>Quality (%1%):</source>
+        <translation>Quality (%1%):</translation>
+    </message>
+    <message id="WrongPageRangeWarningTitle">
+        <source>The page range is not valid.</source>
+        <translation>The page range is not valid.</translation>
+    </message>
+    <message id="WrongPageRangeWarningMsg">
+        <source>The first and the last page must be 1 or more, and the first page must not come after the last.</source>
+        <translation>The first and the last page must be 1 or more, and the first page must not come after the last.</translation>
+    </message>
+    <message id="HighValueTitle">
+        <source>A resolution of %1 dpi is very high.</source>
+        <translation>A resolution of %1 dpi is very high.</translation>
+    </message>
+    <message id="HighValueMsg">
+        <source>Images this large take long to make and need much memory and disk space. Convert anyway?</source>
+        <translation>Images this large take long to make and need much memory and disk space. Convert anyway?</translation>
+    </message>
+    <message id="YesButtonTitle">
+        <source>Convert</source>
+        <translation>Convert</translation>
+    </message>
+    <message id="CancelTitle">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="InvalidValueTitle">
+        <source>“%1” is not a resolution that can be used.</source>
+        <translation>“%1” is not a resolution that can be used.</translation>
+    </message>
+    <message id="InvalidValueMsg">
+        <source>Enter a resolution from 1 to 4608 dots per inch.</source>
+        <translation>Enter a resolution from 1 to 4608 dots per inch.</translation>
+    </message>
+    <message id="ExportProgressTitle">
+        <source>Converting</source>
+        <translation>Converting</translation>
+    </message>
+    <message id="Exporting">
+        <source>%3 (%1 of %2)</source>
+        <translation>%3 (%1 of %2)</translation>
+    </message>
+    <message id="ProcessingPage">
+        <source>Page %1</source>
+        <translation>Page %1</translation>
+    </message>
+    <message id="OpenDestinationTitle">
+        <source>Open Destination</source>
+        <translation>Open Destination</translation>
+    </message>
+    <message id="SuccessfullConvertMsg">
+        <source>All documents were converted.</source>
+        <translation>All documents were converted.</translation>
+    </message>
+    <message id="SuccessfullFailureConvertMsgForImage">
+        <source>Some documents were converted.</source>
+        <translation>Some documents were converted.</translation>
+    </message>
+    <message id="FailureConvertMsgTitleForImage">
+        <source>No document could be converted.</source>
+        <translation>No document could be converted.</translation>
+    </message>
+    <message id="FailureConvertMsgForImage">
+        <source>Documents that are damaged, have no pages or cannot be opened with their password are not converted; neither are pages that cannot be written to the destination folder.</source>
+        <translation>Documents that are damaged, have no pages or cannot be opened with their password are not converted; neither are pages that cannot be written to the destination folder.</translation>
+    </message>
+    <message id="Conversion Completed">
+        <source>Conversion Completed</source>
+        <translation>Conversion Completed</translation>
+    </message>
 </context>
 </TS>
