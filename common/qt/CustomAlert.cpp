@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 
 #include <atomic>
@@ -53,12 +54,22 @@ class PendingAlert {
   CustomAlert* alert_;
 };
 
-QMessageBox::Icon IconForStyle(unsigned style) {
+// The plain style, which every alert of the program uses, shows the
+// program's own icon as alerts do on the original platform: a warning
+// triangle would make a success report look like a fault.
+void SetIconForStyle(QMessageBox* box, unsigned style, const QWidget* parent) {
   switch (style) {
-    case 1: return QMessageBox::Information;
-    case 2: return QMessageBox::Critical;
-    default: return QMessageBox::Warning;
+    case 1: box->setIcon(QMessageBox::Information); return;
+    case 2: box->setIcon(QMessageBox::Critical); return;
+    default: break;
   }
+  const QIcon icon = parent != nullptr ? parent->windowIcon() : QApplication::windowIcon();
+  if (icon.isNull()) {
+    box->setIcon(QMessageBox::NoIcon);
+    return;
+  }
+  const int extent = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+  box->setIconPixmap(icon.pixmap(QSize(extent, extent), box->devicePixelRatio()));
 }
 
 }  // namespace
@@ -100,7 +111,7 @@ void CustomAlert::beginSheet() {
   QWidget* parent = window_ != nullptr ? window_.data() : QApplication::activeWindow();
   auto* box = new QMessageBox(parent);
   box->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-  box->setIcon(IconForStyle(alertStyle_));
+  SetIconForStyle(box, alertStyle_, parent);
   box->setTextFormat(Qt::PlainText);
   box->setText(title_);
   box->setInformativeText(message_);
