@@ -187,6 +187,7 @@ class AppDelegate : public QObject {
   void UpdatePageProgressStatus(qint64 pageNumber);
   void EndProgressSheet();
   void cancelConversion();
+  // Empties the sheet's lines and bars, unless an export is using them.
   void ResetProgressSheet();
 
   // --- Export driver (AppDelegate_Export.cpp), export thread
@@ -294,6 +295,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<ProgressTarget> exportProgressTarget_;
   bool ExportShouldStop() const { return isConversionCancelled.load() || exportAbandoned_.load(); }
   void PostPageProgress(qint64 pageNumber);
+  void ClearProgressSheet();
   // Runs on the main thread while the export thread waits.
   bool RunOnMainThread(const std::function<void()>& work);
   void AbandonExport();

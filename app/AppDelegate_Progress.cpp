@@ -51,7 +51,7 @@ QDialog* AppDelegate::exportProgressSheet() {
   return exportProgressSheet_;
 }
 
-void AppDelegate::ResetProgressSheet() {
+void AppDelegate::ClearProgressSheet() {
   exportProgressSheet();
   progressUi_->conversionFileNumberStaticText->clear();
   progressUi_->conversionPageNumberStaticText->clear();
@@ -59,9 +59,15 @@ void AppDelegate::ResetProgressSheet() {
   progressUi_->pageProcessingProgressIndicator->setValue(0);
 }
 
+void AppDelegate::ResetProgressSheet() {
+  // Documents handed over by a second start are added while an export may
+  // run; its sheet keeps counting.
+  if (!IsExportRunning()) ClearProgressSheet();
+}
+
 void AppDelegate::BeginProgressSheet() {
   QDialog* sheet = exportProgressSheet();
-  ResetProgressSheet();
+  ClearProgressSheet();
   // One step for the start, one per document and one for the end.
   progressUi_->conversionProgressIndicator->setRange(0, numOfFilesForConversion + 2);
   progressUi_->conversionProgressIndicator->setValue(0);

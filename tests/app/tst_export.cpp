@@ -462,6 +462,10 @@ void ExportTest::progressSheetOfARealExport() {
   SetPages(*delegate_, 2, QStringLiteral("3"), QStringLiteral("4"));
   ConvertAllInto(NewFolder(QStringLiteral("out")));
   QTRY_VERIFY(delegate_->exportProgressSheet()->isVisible());
+  // Documents handed over by a second start meanwhile do not reset it (the
+  // export runs until its report is answered).
+  delegate_->SetEnableDisableControlWhileConversion(AppDelegate::kStateBusy);
+  delegate_->SetEnableDisableControlWhileConversion(AppDelegate::kStateIdle);
   QVERIFY(FinishExport().shown);
   auto* documents = Control<QProgressBar>("conversionProgressIndicator");
   auto* pages = Control<QProgressBar>("pageProcessingProgressIndicator");
