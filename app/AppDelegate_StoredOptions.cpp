@@ -14,6 +14,9 @@
 namespace pictavel {
 
 void AppDelegate::ReadConversionOptionPreferences() {
+  // The settings files are named after the application's identifier, a
+  // setting of its own; this is the first reading of them at start-up.
+  SetBundleIdentifier(settings_.bundleIdentifier);
   // No readable file: the controls keep the values of the layout.
   const std::optional<StoredConversionOptions> stored = ReadStoredConversionOptions();
   if (!stored) return;

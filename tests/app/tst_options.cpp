@@ -48,6 +48,7 @@ class OptionsTest : public QObject {
   void quitStoresExactlyTheFourOptions();
   void launchRestoresStoredOptions_data();
   void launchRestoresStoredOptions();
+  void settingsFileFollowsTheBundleIdentifier();
 
  private:
   template <typename T>
@@ -317,6 +318,20 @@ void OptionsTest::launchRestoresStoredOptions() {
   QCOMPARE(Control<QComboBox>("imageResolutionPopUpOutlet")->currentText(), resolution);
   // The stored type's enabling is applied at launch.
   QCOMPARE(Control<QWidget>("imageCompressionQuaitySliderOutlet")->isEnabled(), type == 4);
+}
+
+void OptionsTest::settingsFileFollowsTheBundleIdentifier() {
+  AppSettings settings;
+  settings.bundleIdentifier = QStringLiteral("org.example.Other");
+  SetBundleIdentifier(settings.bundleIdentifier);
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}}, kGeneralPreferencesFileFormat));
+  SetBundleIdentifier(QString());
+  delegate_.reset();
+  delegate_ = std::make_unique<AppDelegate>(settings);
+  const QString used = BundleIdentifier();
+  SetBundleIdentifier(QString());
+  QCOMPARE(used, settings.bundleIdentifier);
+  QCOMPARE(delegate_->SelectedImageType(), 7);
 }
 
 QTEST_MAIN(OptionsTest)
