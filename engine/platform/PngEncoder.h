@@ -1,5 +1,5 @@
-// PNG encoding of page bitmaps in memory: our own chunk writer over
-// libdeflate, which compresses several times faster than zlib.
+// PNG encoding of page bitmaps in memory: our own chunk writer over our own
+// deflate for page images (FastDeflate.h).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,6 @@
 #include "PageBitmap.h"
 
 namespace pictavel::platform {
-
-// libdeflate level for PNG output. Page images are mostly flat colour, where
-// low levels already find the long runs; higher ones cost time for little.
-inline constexpr int kPngCompressionLevel = 2;
 
 // The "public.png" encoder, 8 bits per sample. RGB bitmaps become RGBA with
 // straight (un-premultiplied) alpha when `hasAlpha` is set and some pixel is
