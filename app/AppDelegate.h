@@ -232,6 +232,16 @@ class AppDelegate : public QObject {
   void ClearPasswordState();
   void ReapFinishedBatches();
 
+  // Export (export thread and engine workers, then main)
+  bool ExportShouldStop() const { return isConversionCancelled.load() || exportAbandoned_.load(); }
+  void PostPageProgress(qint64 pageNumber);
+  // Runs `work` on the main thread while the export thread waits; false
+  // once the window is going away.
+  bool RunOnMainThread(const std::function<void()>& work);
+  // Stops a running export as a cancel does and waits for its thread.
+  void AbandonExport();
+  void ClearProgressSheet();
+
   // Password (worker side, then main)
   std::optional<QString> UnlockPasswordProtectedFile(platform::PdfDocument& document, const QUrl& url);
   void beginPasswordSheet();
@@ -293,12 +303,6 @@ class AppDelegate : public QObject {
   // settings; the progress sheet keeps the box from changing meanwhile.
   bool exportSeparateFolder_ = true;
   std::unique_ptr<ProgressTarget> exportProgressTarget_;
-  bool ExportShouldStop() const { return isConversionCancelled.load() || exportAbandoned_.load(); }
-  void PostPageProgress(qint64 pageNumber);
-  void ClearProgressSheet();
-  // Runs on the main thread while the export thread waits.
-  bool RunOnMainThread(const std::function<void()>& work);
-  void AbandonExport();
   friend class ExportProgressTarget;
 };
 
