@@ -53,9 +53,10 @@ void AddPanel::accept() {
   for (const QString& path : paths) hasFolder = hasFolder || QFileInfo(path).isDir();
   // A typed name, or only files: the dialog's own handling (it opens a
   // single typed folder instead of choosing it).
+  // chosen_ is set first: QFileDialog::accept() announces the result at once.
   if (paths.isEmpty() || !hasFolder) {
-    QFileDialog::accept();
     chosen_ = selectedUrls();
+    QFileDialog::accept();
     return;
   }
   chosen_.clear();

@@ -131,10 +131,22 @@ void CustomAlert::beginSheet() {
   }
   QPushButton* alterPush = nullptr;
   QPushButton* otherPush = nullptr;
-  if (alterButton_.has_value()) alterPush = box->addButton(*alterButton_, QMessageBox::RejectRole);
+  // Escape means "cancel": it may only press a button that says so, or the
+  // lone OK of a plain message, never one that acts (such as opening a
+  // folder). QMessageBox picks a reject-role button for Escape by itself, so
+  // an alternate button that acts gets another role.
+  const QString cancelText = qtTrId("CancelTitle");
+  if (alterButton_.has_value()) {
+    alterPush = box->addButton(*alterButton_,
+                               *alterButton_ == cancelText ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+  }
   if (otherButton_.has_value()) otherPush = box->addButton(*otherButton_, QMessageBox::DestructiveRole);
   box->setDefaultButton(defaultPush);
-  box->setEscapeButton(alterPush != nullptr ? alterPush : (otherPush == nullptr ? defaultPush : nullptr));
+  QPushButton* escape = nullptr;
+  if (alterPush != nullptr && alterPush->text() == cancelText) escape = alterPush;
+  else if (otherPush != nullptr && otherPush->text() == cancelText) escape = otherPush;
+  else if (alterPush == nullptr && otherPush == nullptr) escape = defaultPush;
+  box->setEscapeButton(escape);
   box->setAttribute(Qt::WA_DeleteOnClose, false);
   box_ = box;
 

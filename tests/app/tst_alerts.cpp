@@ -50,6 +50,8 @@ class AlertsTest : public QObject {
 
   void answerCodes_data();
   void answerCodes();
+  void escapeOnlyCancels_data();
+  void escapeOnlyCancels();
   void workerStaysBlockedWhileTheWindowWorks();
   void messageShownAsTyped();
   void scannerFindsValues_data();
@@ -99,6 +101,37 @@ void AlertsTest::answerCodes() {
     answer = show();
   }
   QCOMPARE(answer.load(), code);
+}
+
+void AlertsTest::escapeOnlyCancels_data() {
+  QTest::addColumn<QString>("alternate");  // empty: a plain message with OK alone
+  QTest::addColumn<int>("code");            // the answer Escape gives; 99: Escape does nothing
+  QTest::addRow("plain message") << QString() << 1;
+  QTest::addRow("cancel button") << qtTrId("CancelTitle") << 0;
+  QTest::addRow("button that acts") << QStringLiteral("Open Destination") << 99;
+}
+
+void AlertsTest::escapeOnlyCancels() {
+  QFETCH(QString, alternate);
+  QFETCH(int, code);
+  std::optional<QString> second;
+  if (!alternate.isEmpty()) second = alternate;
+  bool stillShownAfterEscape = false;
+  QTimer::singleShot(0, this, [&] {
+    QMessageBox* box = WaitForSheet();
+    if (box == nullptr) return;
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    stillShownAfterEscape = box->isVisible();
+    if (stillShownAfterEscape) ButtonTitled(box, QStringLiteral("OK"))->click();
+  });
+  const int answer = RunCustomAlertSheet("Title", "Message", "OK", second, std::nullopt, window_.get());
+  if (code == 99) {
+    QVERIFY(stillShownAfterEscape);
+    QCOMPARE(answer, 1);
+  } else {
+    QCOMPARE(answer, code);
+  }
 }
 
 void AlertsTest::workerStaysBlockedWhileTheWindowWorks() {

@@ -163,6 +163,9 @@ void ExportTest::init() {
   ResetOptions(*delegate_);
   QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat));
   work_ = std::make_unique<QTemporaryDir>();
+  // The previous test's notification travels asynchronously over the bus;
+  // let it land before starting afresh, or it is counted against this test.
+  if (notificationsListening_) QTest::qWait(500);
   notifications_.received.clear();
 }
 

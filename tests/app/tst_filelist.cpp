@@ -45,6 +45,7 @@ class FileListTest : public QObject {
   void commandStates();
   void revealNeedsExactlyOneRow();
   void addPanelCarriesTheAccessoryView();
+  void addPanelAddsTheChosenFiles();
   void addingFolder_data();
   void addingFolder();
   void itemKeysAndCells_data();
@@ -153,6 +154,21 @@ void FileListTest::addPanelCarriesTheAccessoryView() {
   panel->reject();
   QTRY_VERIFY(!panel->isVisible());
   QCOMPARE(delegate_->RunningAddingBatches(), 0);
+}
+
+// Choosing plain files goes through the dialog's own accept, which reports
+// the result at once: the chosen files must already be known by then.
+void FileListTest::addPanelAddsTheChosenFiles() {
+  Find<QAction>(*delegate_, "addToolbarItem")->trigger();
+  QFileDialog* panel = nullptr;
+  QTRY_VERIFY((panel = delegate_->window()->findChild<QFileDialog*>(QStringLiteral("addPanel"))) != nullptr &&
+              panel->isVisible());
+  panel->setDirectory(QStringLiteral(PICTAVEL_CORPUS_DIR));
+  panel->selectFile(QStringLiteral("tracemonkey.pdf"));
+  QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
+  QTRY_VERIFY(!panel->isVisible());
+  QVERIFY(WaitForBatches(*delegate_));
+  QCOMPARE(delegate_->fileList()->rowCount(), 1);
 }
 
 void FileListTest::addingFolder_data() {
