@@ -60,9 +60,8 @@ platform::ImageProperties CreateImageProperties(const ConversionJob& job) {
 }
 
 bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer) {
-  const std::string identifier = ImageTypeIdentifier(job.imageType);
-  if (!platform::HasImageEncoder(identifier)) return false;
-  return platform::EncodeImageToBuffer(identifier, image, CreateImageProperties(job), buffer);
+  // A type without an encoder answers no here.
+  return platform::EncodeImageToBuffer(ImageTypeIdentifier(job.imageType), image, CreateImageProperties(job), buffer);
 }
 
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,

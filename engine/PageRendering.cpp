@@ -137,6 +137,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
                                 platform::PdfDocument::Content::OpaqueWhite)) {
       return false;
     }
+    bitmap.knownOpaque = true;  // drawn over opaque white
     if (ShouldStop(job)) return false;
     if (gRenderOnly.load(std::memory_order_relaxed)) return true;
 

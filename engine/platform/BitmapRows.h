@@ -77,6 +77,7 @@ inline void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* out, int pixels) {
 }
 
 inline bool IsOpaque(const PageBitmap& image) {
+  if (image.knownOpaque) return true;
   for (int row = 0; row < image.height; ++row) {
     const std::uint8_t* pixel = BitmapRow(image, row);
     for (int i = 0; i < image.width; ++i, pixel += 4) {

@@ -20,6 +20,9 @@ struct PageBitmap {
   int height = 0;
   std::size_t bytesPerRow = 0;
   ColorSpaceModel model = ColorSpaceModel::RGB;
+  // Set by whoever knows every alpha byte is 255 (a page drawn over opaque
+  // white), so writers need not scan the page to find out.
+  bool knownOpaque = false;
 };
 
 inline int BytesPerPixel(ColorSpaceModel model) {
