@@ -38,16 +38,16 @@ struct OpenedDocument {
 // Opens the document once to tell "cannot open" and "wrong password" apart
 // from failed pages, which the engine's answer alone cannot.
 std::optional<OpenedDocument> CheckDocument(const std::filesystem::path& file, const RunSettings& settings,
-                                            ProgressDisplay& display) {
+                                            std::string& reason) {
   const std::string name = file.string();
   const auto document = platform::PdfDocument::CreateWithPath(file);
   if (!document) {
-    display.ReportFailed(name, "cannot open");
+    reason = "cannot open";
     return std::nullopt;
   }
   std::optional<std::string> password = FindDocumentPassword(*document, settings.passwords, name);
   if (!password) {
-    display.ReportFailed(name, InterruptRequested() ? "cancelled" : "wrong password");
+    reason = InterruptRequested() ? "cancelled" : "wrong password";
     return std::nullopt;
   }
   return OpenedDocument{std::move(*password), document->NumberOfPages()};
@@ -55,9 +55,11 @@ std::optional<OpenedDocument> CheckDocument(const std::filesystem::path& file, c
 
 }  // namespace
 
-bool ConvertDocument(const std::filesystem::path& file, const RunSettings& settings, ProgressDisplay& display) {
-  const std::optional<OpenedDocument> opened = CheckDocument(file, settings, display);
-  if (!opened) return false;
+DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSettings& settings,
+                                ProgressDisplay& display, ProgressTarget* pageTarget) {
+  DocumentOutcome outcome;
+  const std::optional<OpenedDocument> opened = CheckDocument(file, settings, outcome.reason);
+  if (!opened) return outcome;
 
   // A document folder that cannot be made falls back to the output folder;
   // only a folder made here for this document is ever removed again.
@@ -74,22 +76,23 @@ bool ConvertDocument(const std::filesystem::path& file, const RunSettings& setti
   request.sourceURL = &file;
   request.destinationFolderURL = &folder;
   request.options.password = &opened->password;
-  request.progressCallback = {&display, &ProgressTarget::UpdatePageProgressStatus};
+  request.progressCallback = {pageTarget ? pageTarget : &display, &ProgressTarget::UpdatePageProgressStatus};
 
-  display.BeginDocument(file.filename().string(), PagesInRun(request.options, opened->pageCount));
+  outcome.folder = folder;
+  outcome.pagesInRun = PagesInRun(request.options, opened->pageCount);
+  display.BeginDocument(file.filename().string(), outcome.pagesInRun);
   // A run cut short by Ctrl-C may still answer 1: pages never handed out do
   // not count as failed in the engine, but the document is incomplete.
   if (ConvertPDFToImages(&request) == 1 && !InterruptRequested()) {
-    display.ReportConverted(file.string(), folder.string());
-    return true;
+    outcome.converted = true;
+    return outcome;
   }
   if (ownFolder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-  const char* reason = InterruptRequested() ? "cancelled" : opened->pageCount < 1 ? "no pages" : "some pages failed";
-  display.ReportFailed(file.string(), reason);
-  return false;
+  outcome.reason = InterruptRequested() ? "cancelled" : opened->pageCount < 1 ? "no pages" : "some pages failed";
+  return outcome;
 }
 
 }  // namespace pictavel::cli

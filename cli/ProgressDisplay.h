@@ -20,6 +20,8 @@ class ProgressDisplay final : public ProgressTarget {
   // Ends the document's bar and prints its result line in its place.
   void ReportConverted(const std::string& file, const std::string& folder);
   void ReportFailed(const std::string& file, const std::string& reason);
+  // A document this run leaves to an earlier or another run.
+  void ReportSkipped(const std::string& file, const std::string& reason);
 
   // Called by the engine from its worker threads.
   bool isConversionCancelled() override;

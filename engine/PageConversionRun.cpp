@@ -7,7 +7,9 @@
 #include <optional>
 #include <thread>
 
+#include "ConvertPDFToImages.h"
 #include "PageRendering.h"
+#include "PageWorkers.h"
 #include "VNLUtil.h"
 #include "WorkerPool.h"
 #include "platform/TiffWriter.h"
@@ -82,7 +84,9 @@ int WorkerLimit() {
   return std::max(1, processors - 1);
 }
 
-void SetWorkerLimitForTesting(int limit) { gWorkerLimitOverride.store(limit); }
+void SetWorkerLimitForTesting(int limit) { SetPageWorkerCount(limit); }
+
+void SetPageWorkerCount(int count) { gWorkerLimitOverride.store(count > 0 ? count : 0); }
 
 std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, ImageResizeOptions resizeOptions) {
   if (resizeEnabled && resizeOptions.sizeUnit != kSizeUnitPixels && resizeOptions.sizeUnit != kSizeUnitPoints) {
@@ -103,6 +107,8 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
 
   const int workerLimit = WorkerLimit();
   const bool sequential = job.imageType == kImageTypeMultiPageTIFF || pagesInRun < 2 || workerLimit == 1;
+  // Declared before the pool, whose tasks use it, so that it outlives them.
+  PendingPages pending(pagesInRun);
   std::optional<WorkerPool> pool;
   if (!sequential) pool.emplace(workerLimit);
 
@@ -129,9 +135,13 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
             break;
           }
         }
+        PageWorkerSlot slot;
+        pending.Started();
         RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputURL);
       } else {
-        pool->Add([&job, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
+        pool->Add([&job, &pending, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
+          PageWorkerSlot slot;
+          pending.Started();
           RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputURL);
         });
       }

@@ -19,9 +19,10 @@ double ToPoints(std::int32_t sizeUnit, double value);
 // codes the extension list does not hold.
 std::string ImageExtensionForType(std::int32_t imageType);
 
-// How many pages may render at once: processor count less one, at least 1.
+// How many pages may render at once: the count set with SetPageWorkerCount,
+// else the processor count less one, at least 1.
 int WorkerLimit();
-// Tests force a pool on small machines; 0 restores the processor rule.
+// Tests force a pool on small machines; 0 restores the default.
 void SetWorkerLimitForTesting(int limit);
 
 }  // namespace pictavel
