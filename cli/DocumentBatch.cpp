@@ -1,5 +1,7 @@
 #include "DocumentBatch.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -218,6 +220,10 @@ class Batch {
 bool RunDocumentBatch(const std::vector<fs::path>& documents, const RunSettings& settings, ProgressDisplay& display,
                       const BatchSettings& batch) {
   SetPageWorkerCount(batch.pageWorkers);
+  // Every thread that frees a page bitmap would otherwise keep it in a
+  // malloc arena of its own, and documents that overlap bring new threads:
+  // one arena a worker keeps the run at about one bitmap a worker.
+  mallopt(M_ARENA_MAX, std::max(1, batch.pageWorkers));
   Batch runner(settings, display, batch);
   return runner.Run(documents);
 }
