@@ -329,8 +329,8 @@ std::string UsageText() {
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
-         "Exit status: 0 when every document was converted, 1 when any failed or the run\n"
-         "was interrupted, 2 on a usage error.\n";
+         "Exit status: 0 when every document was converted (or skipped by --resume), 1\n"
+         "when any failed or the run was interrupted, 2 on a usage error.\n";
 }
 
 }  // namespace pictavel::cli
