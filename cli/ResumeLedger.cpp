@@ -183,10 +183,14 @@ ClaimResult ResumeLedger::Claim(const fs::path& document) {
   const fs::path done = folder_ / (key + "." + optionsKey_ + ".done");
   const std::string doneText = "{\"path\":" + JsonString(absolute.string()) + ",\"options\":" +
                                JsonString(optionsText_) + ",\"outputs\":[";
-  std::unique_ptr<DocumentClaim> claim(new DocumentClaim(fd, absolute, outputFolder_, lock,
-                                                         folder_ / (key + ".work"), folder_ / (key + ".journal"),
-                                                         done, doneText));
+  // The journal belongs to one set of options: a run that died between
+  // recording the document done and removing its journal must not have its
+  // files taken away by a later run with other options.
+  const fs::path journal = folder_ / (key + "." + optionsKey_ + ".journal");
+  std::unique_ptr<DocumentClaim> claim(
+      new DocumentClaim(fd, absolute, outputFolder_, lock, folder_ / (key + ".work"), journal, done, doneText));
   if (fs::exists(done, ec)) {
+    fs::remove(journal, ec);
     result.status = ClaimStatus::AlreadyDone;
     return result;  // the claim's end gives the lock back
   }
