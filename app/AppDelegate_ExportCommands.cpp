@@ -94,8 +94,8 @@ void AppDelegate::AlertOnSuccessConversion(int status) {
   if (status == 2 || status == 3) {
     constexpr qsizetype kShown = 8;
     QStringList lines = exportFailures_.mid(0, kShown);
-    //% "… and %n more"
-    if (exportFailures_.size() > kShown) lines << qtTrId("ExportFailuresMore", int(exportFailures_.size() - kShown));
+    //% "… and %1 more"
+    if (exportFailures_.size() > kShown) lines << qtTrId("ExportFailuresMore").arg(exportFailures_.size() - kShown);
     if (!lines.isEmpty()) message += QStringLiteral("\n\n") + lines.join(u'\n');
   }
   //% "Conversion Completed"
