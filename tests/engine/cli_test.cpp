@@ -174,6 +174,8 @@ TEST_F(CliTest, ConvertsDocumentsAndReportsEachOne) {
        {"(damaged beyond repair", "converted: " + trace}},
       {"a folder as input", {root_.string()}, {}, 1, {}, {"(a folder, not a PDF document)"}},
       {"no pages", {Corpus("zero-pages-empty.pdf")}, {}, 1, {}, {"(the document has no pages)"}},
+      {"a repaired document says so", {"-r", "10", "--pages", "1", Corpus("damaged-bad-startxref.pdf")}, {}, 0,
+       {"damaged-bad-startxref-1.jpg"}, {"(the file was damaged and has been repaired)"}},
       {"repaired file locked by a stale entry", {Corpus("damaged-xref-repairable.pdf")}, {}, 1, {},
        {"(damaged beyond repair"}},
       {"clamped range says what was converted", {"-t", "png", "-r", "20", "--pages", "2-9", Corpus("mixed-sizes.pdf")},
