@@ -85,9 +85,10 @@ Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, Pro
   outcome.document = ConvertDocument(file, staged, display, &pages);
   // Pages of a cancelled or failed document stay, as in a run without
   // --resume; the journal lets the next run take them away again.
-  const auto destination = claimed.claim->Publish(settings.request.overwriteExisting != 0);
+  const auto destination = claimed.claim->Publish(settings.request.overwriteExisting != 0, settings.documents);
   if (!destination) {
     outcome.document.converted = false;
+    outcome.document.pagesWritten = 0;
     outcome.document.reason = "cannot move its files into " + settings.outputFolder.string();
   } else {
     outcome.document.folder = *destination;
@@ -176,14 +177,12 @@ class Batch {
 
     // The report line first: whoever saw the result line finds it there.
     if (batch_.report) {
-      DocumentReport line{file.string(), outcome.status, std::nullopt, {}, outcome.document.reason, seconds.count()};
-      if (outcome.status == "converted") line.pagesWritten = outcome.document.pagesInRun;
-      if (outcome.status == "skipped") line.pagesWritten = 0;
-      batch_.report->Write(line);
+      batch_.report->Write({file.string(), outcome.status, outcome.document.pagesWritten,
+                            outcome.document.failedPages, outcome.document.reason, seconds.count()});
     }
 
     if (outcome.status == "converted") {
-      display_.ReportConverted(file.string(), outcome.document.folder.string());
+      display_.ReportConverted(file.string(), outcome.document.folder.string(), outcome.document.note);
     } else if (outcome.status == "skipped") {
       display_.ReportSkipped(file.string(), outcome.document.reason);
     } else {

@@ -12,6 +12,9 @@
 namespace pictavel::cli {
 namespace {
 
+// Failed pages named in one result line; the rest are counted.
+constexpr std::size_t kReasonsShown = 3;
+
 // How many pages the engine will convert, with the range clamped the way the
 // engine clamps it; only the progress bar relies on it.
 std::int64_t PagesInRun(const ImageConversionOptions& options, std::int64_t pageCount) {
@@ -35,22 +38,65 @@ struct OpenedDocument {
   std::int64_t pageCount = 0;
 };
 
+// Why no password opened the document, told apart from damage and from a
+// run that simply had no way to ask.
+std::string LockedReason(const platform::PdfDocument& document, const PasswordSource& passwords) {
+  if (InterruptRequested()) return "cancelled";
+  if (document.WasRepaired()) return "damaged beyond repair (the repaired file is locked by a password)";
+  if (passwords.filePassword || passwords.mayPrompt) return "wrong password";
+  return "a password is needed: give --password-file, or run on a terminal to be asked";
+}
+
 // Opens the document once to tell "cannot open" and "wrong password" apart
-// from failed pages, which the engine's answer alone cannot.
+// from failed pages, and to ask for a password on the terminal.
 std::optional<OpenedDocument> CheckDocument(const std::filesystem::path& file, const RunSettings& settings,
                                             std::string& reason) {
   const std::string name = file.string();
-  const auto document = platform::PdfDocument::CreateWithPath(file);
+  std::string failure;
+  const auto document = platform::PdfDocument::CreateWithPath(file, &failure);
   if (!document) {
-    reason = "cannot open";
+    reason = failure.empty() ? "cannot open" : failure;
     return std::nullopt;
   }
   std::optional<std::string> password = FindDocumentPassword(*document, settings.passwords, name);
   if (!password) {
-    reason = InterruptRequested() ? "cancelled" : "wrong password";
+    reason = LockedReason(*document, settings.passwords);
+    return std::nullopt;
+  }
+  if (document->NumberOfPages() < 1) {
+    reason = "the document has no pages";
     return std::nullopt;
   }
   return OpenedDocument{std::move(*password), document->NumberOfPages()};
+}
+
+std::string PagesText(std::int64_t first, std::int64_t last) {
+  return first == last ? "page " + std::to_string(first)
+                       : "pages " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+// What the user asked for when it differs from what the document allowed.
+std::string ClampNote(const ImageConversionOptions& options, const ConversionReport& report) {
+  if (options.pageRangeType != kPageRangeOnePage && options.pageRangeType != kPageRangeRange) return {};
+  const std::int64_t askedLast = options.pageRangeType == kPageRangeOnePage ? options.pageRangeStart
+                                                                             : options.pageRangeEnd;
+  if (report.firstPage == options.pageRangeStart && report.lastPage == askedLast) return {};
+  return "converted " + PagesText(report.firstPage, report.lastPage) + " of " + std::to_string(report.pageCount) +
+         "; the document has no " + PagesText(options.pageRangeStart, askedLast);
+}
+
+std::string FailureText(const ConversionReport& report) {
+  if (!report.documentFailure.empty()) return report.documentFailure;
+  if (report.failedPages.empty()) return "some pages failed";
+  std::string text;
+  for (std::size_t i = 0; i < report.failedPages.size() && i < kReasonsShown; ++i) {
+    if (i > 0) text += "; ";
+    text += "page " + std::to_string(report.failedPages[i].pageNumber) + ": " + report.failedPages[i].reason;
+  }
+  if (report.failedPages.size() > kReasonsShown) {
+    text += "; and " + std::to_string(report.failedPages.size() - kReasonsShown) + " more pages";
+  }
+  return text;
 }
 
 }  // namespace
@@ -77,21 +123,38 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
   request.destinationFolderURL = &folder;
   request.options.password = &opened->password;
   request.progressCallback = {pageTarget ? pageTarget : &display, &ProgressTarget::UpdatePageProgressStatus};
+  request.protectedFiles = &settings.documents;
 
   outcome.folder = folder;
   outcome.pagesInRun = PagesInRun(request.options, opened->pageCount);
   display.BeginDocument(file.filename().string(), outcome.pagesInRun);
-  // A run cut short by Ctrl-C may still answer 1: pages never handed out do
-  // not count as failed in the engine, but the document is incomplete.
-  if (ConvertPDFToImages(&request) == 1 && !InterruptRequested()) {
+  ConversionReport report;
+  const bool converted = ConvertPDFToImages(&request, &report) == 1;
+  outcome.pagesWritten = report.pagesWritten;
+  for (const PageFailure& failure : report.failedPages) outcome.failedPages.push_back(failure.pageNumber);
+  // A run cut short by a signal may still answer 1: pages never handed out
+  // do not count as failed in the engine, but the document is incomplete.
+  const bool cancelled = InterruptRequested() || report.cancelled;
+  if (converted && !cancelled) {
+    outcome.note = ClampNote(request.options, report);
+    if (report.repaired) {
+      outcome.note += std::string(outcome.note.empty() ? "" : "; ") + "the file was damaged and has been repaired";
+    }
     outcome.converted = true;
+    return outcome;
+  }
+  if (cancelled && report.failedPages.empty()) {
+    // What was written stays: a cancel is not a failed document.
+    outcome.reason = "cancelled; " + std::to_string(report.pagesWritten) + " of " +
+                     std::to_string(outcome.pagesInRun) + " pages written";
     return outcome;
   }
   if (ownFolder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    outcome.pagesWritten = 0;
   }
-  outcome.reason = InterruptRequested() ? "cancelled" : opened->pageCount < 1 ? "no pages" : "some pages failed";
+  outcome.reason = FailureText(report);
   return outcome;
 }
 

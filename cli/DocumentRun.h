@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ImageConversion.h"
 #include "PasswordSource.h"
@@ -17,13 +18,18 @@ struct RunSettings {
   std::filesystem::path outputFolder;
   bool separateFolder = false;
   PasswordSource passwords;
+  // Every document of the run: no output may replace one of them.
+  std::vector<std::filesystem::path> documents;
 };
 
 struct DocumentOutcome {
   bool converted = false;  // every page was written
   std::string reason;      // why not, for a document that was not converted
   std::filesystem::path folder;  // where its files went
+  std::string note;        // for a converted document: what the user should know
   std::int64_t pagesInRun = 0;
+  std::int64_t pagesWritten = 0;
+  std::vector<std::int64_t> failedPages;
 };
 
 // Converts `file`, showing its progress; the caller prints the outcome. The

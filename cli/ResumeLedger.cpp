@@ -233,7 +233,7 @@ bool DocumentClaim::Journal(const std::string& record) {
   return close(fd) == 0 && ok;
 }
 
-std::optional<fs::path> DocumentClaim::Publish(bool overwrite) {
+std::optional<fs::path> DocumentClaim::Publish(bool overwrite, const std::vector<fs::path>& protectedFiles) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(work_, ec)) {
@@ -242,7 +242,16 @@ std::optional<fs::path> DocumentClaim::Publish(bool overwrite) {
   }
   if (ec) return std::nullopt;
   std::sort(entries.begin(), entries.end());
-  const auto documentIdentity = IdentityOf(document_);
+  std::vector<Identity> untouchable;
+  for (const fs::path& file : protectedFiles) {
+    if (const auto identity = IdentityOf(file)) untouchable.push_back(*identity);
+  }
+  if (const auto identity = IdentityOf(document_)) untouchable.push_back(*identity);
+  const auto isUntouchable = [&](const struct stat& status) {
+    return std::any_of(untouchable.begin(), untouchable.end(), [&](const Identity& identity) {
+      return identity.device == status.st_dev && identity.inode == status.st_ino;
+    });
+  };
 
   fs::path destination = outputFolder_;
   for (const fs::path& from : entries) {
@@ -260,9 +269,7 @@ std::optional<fs::path> DocumentClaim::Publish(bool overwrite) {
         // Replace a regular file only, and never the document being read.
         struct stat status {};
         const bool taken = lstat(to.c_str(), &status) == 0;
-        const bool isDocument = taken && documentIdentity && status.st_dev == documentIdentity->device &&
-                                status.st_ino == documentIdentity->inode;
-        if (!taken || (S_ISREG(status.st_mode) && !isDocument)) {
+        if (!taken || (S_ISREG(status.st_mode) && !isUntouchable(status))) {
           if (std::rename(from.c_str(), to.c_str()) != 0) return std::nullopt;
           moved = true;
         }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ImageConversion.h"
 
@@ -72,10 +73,12 @@ class DocumentClaim {
 
   // Moves every file and folder of the work folder into the output folder:
   // under its own name or the next free one ("name 1.ext", ...), replacing
-  // an existing regular file only with `overwrite` and never the document
-  // itself. Answers the output folder, or the document's own folder when
-  // the work folder held one; nullopt when a move failed.
-  std::optional<std::filesystem::path> Publish(bool overwrite);
+  // an existing regular file only with `overwrite`, and never the document
+  // itself nor one of `protectedFiles`. Answers the output folder, or the
+  // document's own folder when the work folder held one; nullopt when a
+  // move failed.
+  std::optional<std::filesystem::path> Publish(bool overwrite,
+                                               const std::vector<std::filesystem::path>& protectedFiles);
 
   // Records the document done with this run's options.
   bool Complete();

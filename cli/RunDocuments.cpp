@@ -2,8 +2,11 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
+#include "ConvertPDFToImages.h"
 #include "FileList.h"
 
 namespace pictavel::cli {
@@ -15,6 +18,20 @@ int UsableProcessors() {
     if (const int count = CPU_COUNT(&set); count > 0) return count;
   }
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::filesystem::path>& documents,
+                                                        std::int32_t imageType) {
+  const auto lowered = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  };
+  const std::string extension = "." + lowered(ImageExtensionForType(imageType));
+  std::vector<std::filesystem::path> alike;
+  for (const auto& document : documents) {
+    if (lowered(document.extension().string()) == extension) alike.push_back(document);
+  }
+  return alike;
 }
 
 RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const EnvironmentLookup& environment) {

@@ -47,10 +47,16 @@ int main(int argc, char** argv) {
     return kExitConverted;
   }
 
-  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}};
+  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}, {}};
   if (commandLine.passwordFile) {
     settings.passwords.filePassword = ReadPasswordFile(*commandLine.passwordFile);
-    if (!settings.passwords.filePassword) return Fail("cannot read password file " + commandLine.passwordFile->string());
+    if (!settings.passwords.filePassword) {
+      std::fprintf(stderr,
+                   "pictavel-convert: --password-file '%s': cannot read the file\n"
+                   "Try 'pictavel-convert --help' for more information.\n",
+                   commandLine.passwordFile->c_str());
+      return kExitUsage;
+    }
   }
   // A list read from standard input leaves nothing there to answer with.
   settings.passwords.mayPrompt = isatty(STDIN_FILENO) && !commandLine.quiet && commandLine.filesFrom != "-";
@@ -63,6 +69,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const RunDocuments& documents = *chosen.documents;
+  settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   std::error_code error;
   std::filesystem::create_directories(commandLine.outputFolder, error);
   if (!std::filesystem::is_directory(commandLine.outputFolder, error)) {
