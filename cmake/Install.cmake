@@ -12,7 +12,7 @@ if(TARGET pictavel)
   # The window opens the manual from here (ApplicationDataFolder).
   install(FILES "${PICTAVEL_RESOURCES}/Pictavel User Manual.pdf" DESTINATION ${CMAKE_INSTALL_DATADIR}/pictavel)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pictavel RENAME copyright)
 
 # The man page is made from the built converter's --help, so it always
 # tells the options the program has.
