@@ -129,12 +129,12 @@ void AlertsTest::escapeOnlyCancels() {
   if (!alternate.isEmpty()) second = alternate;
   bool stillShown = false;
   QTimer::singleShot(0, this, [&] {
-    QMessageBox* box = WaitForSheet();
+    QPointer<QMessageBox> box = WaitForSheet();
     if (box == nullptr) return;
     if (closeButton) box->close();
     else QTest::keyClick(box, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    stillShown = box->isVisible();
+    stillShown = box != nullptr && box->isVisible();
     if (stillShown) ButtonTitled(box, defaultButton)->click();
   });
   const int answer = RunCustomAlertSheet("Title", "Message", defaultButton, second, std::nullopt, window_.get());

@@ -4,6 +4,7 @@
 // images that follow the palette, and the command texts.
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -91,6 +92,15 @@ QPalette DarkPalette() {
   return dark;
 }
 
+// Stands in for the file manager: records the folders the window opens.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -129,6 +139,8 @@ class DesktopTest : public QObject {
   void enterOnATypedFolderOpensIt_data();
   void enterOnATypedFolderOpensIt();
   void tabLeavesTheList();
+  void closingReportDismissedAnswersOK_data();
+  void closingReportDismissedAnswersOK();
   void smallestWindowHoldsTheOptions();
   void stepperArrowsStep();
   void toolbarImagesFollowThePalette();
@@ -327,6 +339,41 @@ void DesktopTest::tabLeavesTheList() {
   // Shift+Tab goes back the same way.
   QTest::keyClick(table, Qt::Key_Backtab);
   QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("exportAllButton"));
+}
+
+void DesktopTest::closingReportDismissedAnswersOK_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<bool>("closeButton");  // else Escape
+  for (int status : {1, 2}) {
+    QTest::addRow("status %d, Escape", status) << status << false;
+    QTest::addRow("status %d, close button", status) << status << true;
+  }
+}
+
+// The report offers OK and Open Destination: dismissing it is OK.
+void DesktopTest::closingReportDismissedAnswersOK() {
+  QFETCH(int, status);
+  QFETCH(bool, closeButton);
+  OpenedUrls handler;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
+  delegate_->destinationURL = folder_.path();
+  bool stillShown = false;
+  QStringList buttons;
+  QTimer::singleShot(0, this, [&] {
+    QPointer<QMessageBox> box = WaitForAlert();
+    if (box == nullptr) return;
+    buttons = ButtonTitles(box);
+    if (closeButton) box->close();
+    else QTest::keyClick(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    stillShown = box != nullptr && box->isVisible();
+    if (stillShown) Press(box, QStringLiteral("OK"));
+  });
+  delegate_->AlertOnSuccessConversion(status);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  QCOMPARE(buttons.size(), 2);
+  QVERIFY(!stillShown);
+  QVERIFY(handler.urls.isEmpty());
 }
 
 void DesktopTest::smallestWindowHoldsTheOptions() {
