@@ -150,6 +150,12 @@ const std::vector<OptionSpec>& Options() {
          s.commandLine.outputFolder = std::filesystem::path(v);
          return {};
        }},
+      {"", "--watch", true,
+       [](ParseState& s, std::string_view v) { return ParseWatchFolder(s.commandLine.watch, v); }},
+      {"", "--after", true,
+       [](ParseState& s, std::string_view v) { return ParseWatchAfter(s.commandLine.watch, v); }},
+      {"", "--settle", true,
+       [](ParseState& s, std::string_view v) { return ParseWatchSettle(s.commandLine.watch, v); }},
       {"", "--help", false, Switch([](CommandLine& c) { c.action = Action::ShowHelp; })},
       {"", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; })},
   };
@@ -186,6 +192,7 @@ std::string FinishCommandLine(ParseState& state) {
   const std::int32_t type = commandLine.request.options.imageType;
   if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
+  if (commandLine.watch.sourceFolder) return commandLine.files.empty() ? "" : "--watch takes no input file";
   if (commandLine.files.empty()) return "no input file given";
   return {};
 }
@@ -245,6 +252,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 
 std::string UsageText() {
   return "Usage: pictavel-convert [options] -o DIR FILE...\n"
+         "       pictavel-convert [options] -o DIR --watch SOURCE [--after delete|move|move-to=DIR]\n"
          "Converts the pages of PDF documents into image files named after the document\n"
          "and the page number (report-01.jpg, report-02.jpg, ...).\n"
          "\n"
@@ -267,7 +275,8 @@ std::string UsageText() {
          "                         line of FILE; without it the empty password is tried and,\n"
          "                         on a terminal, the password is asked for\n"
          "      --quiet            print nothing but errors\n"
-         "  -o, --output DIR       output folder, created when missing\n"
+         "  -o, --output DIR       output folder, created when missing\n" +
+         WatchUsageText() +
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"

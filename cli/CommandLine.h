@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageConversion.h"
+#include "WatchOptions.h"
 
 namespace pictavel::cli {
 
@@ -23,6 +24,8 @@ struct CommandLine {
   std::optional<std::filesystem::path> passwordFile;
   bool separateFolder = false;
   bool quiet = false;
+  // With a source folder: watch it instead of converting files.
+  WatchOptions watch;
 };
 
 struct ParsedCommandLine {

@@ -10,6 +10,7 @@
 #include "DocumentRun.h"
 #include "Interrupt.h"
 #include "ProgressDisplay.h"
+#include "WatchCommand.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     std::printf("pictavel-convert %s\n", PICTAVEL_VERSION);
     return kExitConverted;
   }
+
+  if (commandLine.watch.sourceFolder) return RunWatchCommand(commandLine);
 
   RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}};
   if (commandLine.passwordFile) {
