@@ -1,12 +1,14 @@
 // The preferences window's general tab: what it shows, how its controls
 // enable one another, the unit conversion, and what Apply, Reset and Done
 // store.
+#include <QListView>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QtTest>
 
 #include "PasswordKeyring.h"
 #include "PreferencesTestSupport.h"
+#include "ui_MainWindow.h"
 
 using namespace pictavel;
 using namespace pictavel::test;

@@ -251,21 +251,21 @@ void WatchFolderTest::refusedStarts_data() {
   QTest::addColumn<int>("option");
   QTest::addColumn<QString>("destination");  // "": the source itself
   QTest::addColumn<QString>("moveTo");       // "-": unset, "": the source itself
-  QTest::addColumn<bool>("removeSource");
+  QTest::addColumn<int>("sourceGone");  // 1: and looked up again, 2: since it was chosen
   QTest::addColumn<QString>("message");
-  QTest::newRow("same destination") << 2 << "" << "-" << false << qtTrId("SourceWatchAndDestSameMsg");
-  QTest::newRow("option 3 without a move-to folder") << 3 << "out" << "-" << false
-                                                     << qtTrId("MoveFoderNotSelectedMsg");
-  QTest::newRow("option 3 moving into the source") << 3 << "out" << "" << false
-                                                   << qtTrId("SourceWatchAndMoveSameMsg");
-  QTest::newRow("source folder gone") << 2 << "out" << "-" << true << qtTrId("WatchFolderNotSetMsg");
+  QTest::newRow("same destination") << 2 << "" << "-" << 0 << qtTrId("SourceWatchAndDestSameMsg");
+  QTest::newRow("option 3 without a move-to folder") << 3 << "out" << "-" << 0 << qtTrId("MoveFoderNotSelectedMsg");
+  QTest::newRow("option 3 moving into the source") << 3 << "out" << "" << 0 << qtTrId("SourceWatchAndMoveSameMsg");
+  QTest::newRow("stored source folder gone") << 2 << "out" << "-" << 1 << qtTrId("WatchFolderNotSetMsg");
+  QTest::newRow("source folder removed since chosen") << 2 << "out" << "-" << 2
+                                                      << qtTrId("WatchFolderNotifierFailedMsg");
 }
 
 void WatchFolderTest::refusedStarts() {
   QFETCH(int, option);
   QFETCH(QString, destination);
   QFETCH(QString, moveTo);
-  QFETCH(bool, removeSource);
+  QFETCH(int, sourceGone);
   QFETCH(QString, message);
   QDir().mkpath(Folder("out"));
   PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(option)->click();
@@ -276,11 +276,9 @@ void WatchFolderTest::refusedStarts() {
   } else {
     delegate_->SetWatchFolderURL(kMoveTo, Folder("in"));
   }
-  if (removeSource) {
-    // Set while it existed, gone since: the stored folder no longer resolves.
-    QVERIFY(QDir(Folder("in")).removeRecursively());
-    delegate_->SetWatchFolderURLData(kSource, Folder("in").toUtf8());
-  }
+  if (sourceGone != 0) QVERIFY(QDir(Folder("in")).removeRecursively());
+  // Read back from the file: a stored folder that is gone resolves to none.
+  if (sourceGone == 1) delegate_->SetWatchFolderURLData(kSource, Folder("in").toUtf8());
   const QString buttonTitle = ui_->watchButtonOutlet->text();
   const auto alert = AnswerNextAlert(QStringLiteral("OK"));
   delegate_->DoFolderWatch();
