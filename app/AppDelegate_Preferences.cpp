@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
@@ -58,6 +60,25 @@ void SetItemHidden(QComboBox* popup, int tag, bool hidden) {
   auto* view = qobject_cast<QListView*>(popup->view());
   const int index = popup->findData(tag);
   if (view != nullptr && index >= 0) view->setRowHidden(index, hidden);
+}
+
+// The closed padlock between the width and height fields: the two keep the
+// page's proportions. Drawn in the text colour so that it suits light and
+// dark palettes; a disabled label greys it by itself.
+QPixmap LockPicture(const QColor& colour) {
+  const qreal scale = qApp->devicePixelRatio();
+  QPixmap picture(QSize(14, 16) * scale);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(colour, 1.6));
+  painter.drawArc(QRectF(3.5, 1.5, 7, 9), 0, 180 * 16);
+  painter.drawLine(QPointF(3.5, 6), QPointF(3.5, 8));
+  painter.drawLine(QPointF(10.5, 6), QPointF(10.5, 8));
+  painter.setBrush(colour);
+  painter.drawRoundedRect(QRectF(1.5, 7.5, 11, 7.5), 1.5, 1.5);
+  return picture;
 }
 
 void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
@@ -113,6 +134,10 @@ void AppDelegate::BuildPreferencesWindow() {
   ui.watchFolderSourcePathViewCntr->setBoxTypeOption(DragAndDropCommonFolderController::kSourceBox);
   ui.watchFolderDestinationPathViewCntr->setBoxTypeOption(DragAndDropCommonFolderController::kDestinationBox);
   ui.watchFolderMoveFilesPathViewCntr->setBoxTypeOption(DragAndDropCommonFolderController::kMoveFilesBox);
+  ui.prefLockUnlockImageView->setText(QString());
+  ui.prefLockUnlockImageView->setPixmap(LockPicture(preferencesDialogOutlet->palette().color(QPalette::WindowText)));
+  for (QFrame* line : {ui.prefLockLinesBox1, ui.prefLockLinesBox3}) line->setFixedWidth(10);
+  ui.prefLockLinesBox2->hide();
   ui.watchingSpinningProgressOutlet->hide();
   ui.prefPasswordKeyringNote->hide();
   ui.applyButtonOutlet->setEnabled(false);
@@ -187,11 +212,16 @@ void AppDelegate::ShowPreferences(std::optional<bool> generalTab) {
 
 void AppDelegate::GeneralOptionsPreferences() {
   prefUi_->generalOptionsToolbarItem->setChecked(true);
+  // Apply and Reset act on the general tab only.
+  prefUi_->applyButtonOutlet->show();
+  prefUi_->resetButtonOutlet->show();
   prefUi_->prefTabStack->setCurrentWidget(prefUi_->generalOptionsSubview);
 }
 
 void AppDelegate::WatchFolderPreferences() {
   prefUi_->watchFolderOptionsToolbarItem->setChecked(true);
+  prefUi_->applyButtonOutlet->hide();
+  prefUi_->resetButtonOutlet->hide();
   prefUi_->prefTabStack->setCurrentWidget(prefUi_->WatchFolderOptionsSubview);
 }
 

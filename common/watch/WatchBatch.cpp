@@ -50,10 +50,6 @@ bool WatchBatch::IsSupportedInputFile(const std::filesystem::path& file) {
   return extension == ".pdf" || extension == ".ai";
 }
 
-bool WatchBatch::OpensAsPdf(const std::filesystem::path& file) {
-  return platform::PdfDocument::CreateWithPath(file) != nullptr;
-}
-
 std::optional<WatchBatch::Stamp> WatchBatch::StampOf(const std::filesystem::path& file) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0) return std::nullopt;
@@ -134,9 +130,18 @@ std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& se
 }
 
 bool WatchBatch::Convert(const WatchSettings& settings, const std::filesystem::path& file, WatchFileReport& report) {
-  if (!OpensAsPdf(file)) {
-    report.problem = "cannot open as a PDF document";
-    return false;
+  {
+    const auto document = platform::PdfDocument::CreateWithPath(file);
+    if (!document) {
+      report.problem = "cannot open as a PDF document";
+      return false;
+    }
+    // Nothing would be written, yet the engine calls that a success: the
+    // file would be deleted or moved without a single image made of it.
+    if (document->IsUnlocked() && document->NumberOfPages() < 1) {
+      report.problem = "no pages";
+      return false;
+    }
   }
   // A folder of the file's own when asked for and it can be made, else the
   // destination folder itself; only a folder made here is removed again.

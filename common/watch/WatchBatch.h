@@ -61,10 +61,9 @@ class WatchBatch {
   std::optional<std::chrono::milliseconds> Run(const WatchSettings& settings, const std::function<bool()>& stop,
                                                const Report& report);
 
-  // The PDF test: the extension "pdf" or "ai" in any letter case, and the
-  // file opens as a PDF document.
+  // The input filter: the extension "pdf" or "ai" in any letter case. The
+  // file must then also open as a PDF document with at least one page.
   static bool IsSupportedInputFile(const std::filesystem::path& file);
-  static bool OpensAsPdf(const std::filesystem::path& file);
 
  private:
   struct Stamp {

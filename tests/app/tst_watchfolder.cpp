@@ -398,7 +398,7 @@ void WatchFolderTest::newStartTakesNewSnapshot() {
 void WatchFolderTest::applyWhileWatchingSaysWhenItCounts() {
   SetUpFolders(1);
   QVERIFY(StartAndSettle());
-  delegate_->Preferences();
+  delegate_->OpenGeneralPreferencesSettings();
   delegate_->ChangeInPreferencesControl();
   const auto alert = AnswerNextAlert(QStringLiteral("OK"));
   ui_->applyButtonOutlet->click();

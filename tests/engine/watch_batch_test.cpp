@@ -142,12 +142,13 @@ TEST(WatchBatchTest, FailedFileStaysLeavesNoFolderAndWaitsUntilChanged) {
   const WatchSettings settings = FastSettings(root.path());
   fs::copy_file(fixtures::Corpus("damaged-garbage.pdf"), settings.sourceFolder / "bad.pdf");
   fs::copy_file(fixtures::Corpus("enc-aes128-user.pdf"), settings.sourceFolder / "locked.pdf");
+  fs::copy_file(fixtures::Corpus("zero-pages-empty.pdf"), settings.sourceFolder / "no-pages.pdf");
 
   WatchBatch batch;
   BatchRun run = RunBatch(batch, settings);
-  ASSERT_EQ(run.reports.size(), 2u);
+  ASSERT_EQ(run.reports.size(), 3u);
   for (const WatchFileReport& report : run.reports) EXPECT_FALSE(report.converted || report.problem.empty());
-  EXPECT_EQ(Names(settings.sourceFolder), (std::vector<std::string>{"bad.pdf", "locked.pdf"}));
+  EXPECT_EQ(Names(settings.sourceFolder), (std::vector<std::string>{"bad.pdf", "locked.pdf", "no-pages.pdf"}));
   // The per-document folders made for them are gone again.
   EXPECT_TRUE(Names(settings.destinationFolder).empty());
 
@@ -162,7 +163,7 @@ TEST(WatchBatchTest, FailedFileStaysLeavesNoFolderAndWaitsUntilChanged) {
   run = RunBatch(batch, settings);
   ASSERT_EQ(run.reports.size(), 1u);
   EXPECT_TRUE(run.reports[0].converted);
-  EXPECT_EQ(Names(settings.sourceFolder), (std::vector<std::string>{"locked.pdf"}));
+  EXPECT_EQ(Names(settings.sourceFolder), (std::vector<std::string>{"locked.pdf", "no-pages.pdf"}));
 }
 
 TEST(WatchBatchTest, FileStillBeingWrittenWaitsForTheSettlingTime) {

@@ -133,9 +133,9 @@ inline std::vector<std::string> Check(const fs::path& source, const fs::path& im
     expectedMoved.insert(arrival.name);
     if (left.count(arrival.name)) problems.push_back(arrival.name + ": good file not converted");
     // Every page of the whole document, so no half-written copy was used.
-    const std::size_t images = Names(fs::path(images) / stem).size();
-    if (images != static_cast<std::size_t>(arrival.pages))
-      problems.push_back(arrival.name + ": " + std::to_string(images) + " images instead of " +
+    const std::size_t pagesWritten = Names(images / stem).size();
+    if (pagesWritten != static_cast<std::size_t>(arrival.pages))
+      problems.push_back(arrival.name + ": " + std::to_string(pagesWritten) + " images instead of " +
                          std::to_string(arrival.pages));
   }
   // Converted exactly once: a second conversion would have made "doc 1".
