@@ -387,6 +387,7 @@ class AppDelegate : public QObject, public FolderDropDelegate {
   QWidget* WatchAlertWindow() const;
   QDialog* preferencesDialogOutlet = nullptr;
   std::unique_ptr<Ui::PreferencesWindow> prefUi_;
+  bool preferencesTabFilled_ = false;
   QToolBar* prefToolbarOutlet = nullptr;
   QButtonGroup* sourceFileDeletOrMoveMatrix_ = nullptr;
   std::unique_ptr<PasswordKeyring> keyring_;

@@ -227,6 +227,7 @@ void AppDelegate::WatchFolderPreferences() {
 
 void AppDelegate::SetPreferenceValue(const QVariantMap& values) {
   Ui::PreferencesWindow& ui = *prefUi_;
+  preferencesTabFilled_ = true;
   auto integer = [&values](const char* key, int fallback) {
     bool ok = false;
     const int value = values.value(QLatin1String(key)).toInt(&ok);

@@ -113,6 +113,12 @@ bool AppDelegate::StartWatching() {
     watchFolderPreferences = *stored;
     watchFolderPreferences.insert(QLatin1String(pref::kPassword), passwordKeyring().password());
   } else {
+    // A window never opened shows the built-in settings, not its layout's.
+    if (!preferencesTabFilled_) {
+      SetPreferenceValue(DefaultGeneralPreferences());
+      SetPreferencesImageTypeSecondaryOption(false);
+      ConvertOrExtractPreferencesOptionChange(false);
+    }
     GetPreferenceValue(&watchFolderPreferences);
   }
   auto settings = std::make_shared<WatchSettings>();

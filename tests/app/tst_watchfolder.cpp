@@ -78,6 +78,7 @@ class WatchFolderTest : public QObject {
   void failingFileStaysAndLeavesNoFolder();
   void stopMidBatchLetsItFinish();
   void newStartTakesNewSnapshot();
+  void unreadableSettingsTakeTheWindowsValues();
   void applyWhileWatchingSaysWhenItCounts();
   // Last: it makes windows of its own.
   void launchWithIsWatchingResumes();
@@ -393,6 +394,19 @@ void WatchFolderTest::newStartTakesNewSnapshot() {
   QVERIFY(WriteDocument(In("two.pdf")));
   QVERIFY(StartAndSettle());
   QCOMPARE(Entries(Folder("out")), (QStringList{"one", "two.bmp"}));
+}
+
+void WatchFolderTest::unreadableSettingsTakeTheWindowsValues() {
+  QVERIFY(QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat)));
+  delegate_->OpenGeneralPreferencesSettings();  // the built-in settings
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeBMP);
+  ui_->prefCreateSeparateFolderForEachFileOutlet->setChecked(false);
+  ui_->doneButtonOutlet->click();  // nothing stored
+  SetUpFolders(1);
+  QVERIFY(WriteDocument(In("a.pdf")));
+  QVERIFY(StartAndSettle());
+  QCOMPARE(Entries(Folder("out")), QStringList{"a.bmp"});
+  QVERIFY(!QFile::exists(PreferencesFilePath(kGeneralPreferencesFileFormat)));
 }
 
 void WatchFolderTest::applyWhileWatchingSaysWhenItCounts() {
