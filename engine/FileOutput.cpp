@@ -1,8 +1,14 @@
+#include "FileOutput.h"
+
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -26,28 +32,133 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// Enough candidates for any real folder; a bound keeps a pathological one
+// from spinning for ever.
+constexpr long kMaxCandidates = 1'000'000;
+
+std::filesystem::path Candidate(const std::filesystem::path& wanted, const std::string& extension, long n) {
+  if (n == 0) return wanted;
+  std::string name = wanted.filename().string();
+  std::string suffix;
+  if (!extension.empty() && name.size() > extension.size() + 1 &&
+      name.compare(name.size() - extension.size() - 1, std::string::npos, "." + extension) == 0) {
+    suffix = name.substr(name.size() - extension.size() - 1);
+    name.resize(name.size() - suffix.size());
+  }
+  return wanted.parent_path() / (name + " " + std::to_string(n) + suffix);
+}
+
+// Moves without replacing: 0, or the errno (EEXIST when the name is taken).
+int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int renameError = errno;
+  if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP) return renameError;
+  // File systems without the flag: a hard link fails on a taken name too.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
+void OutputPlacement::Protect(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) protectedFiles.emplace_back(info.st_dev, info.st_ino);
+}
+
+bool OutputPlacement::IsProtected(dev_t device, ino_t inode) const {
+  return std::find(protectedFiles.begin(), protectedFiles.end(), std::make_pair(device, inode)) !=
+         protectedFiles.end();
+}
+
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& wanted, int& fd) {
+  const std::filesystem::path folder = wanted.has_parent_path() ? wanted.parent_path() : std::filesystem::path(".");
+  // Short whatever the final name: a name that only just fits must not fail
+  // for its temporary's sake.
+  std::string temp = (folder / ".pictavel-XXXXXX.tmp").string();
+  fd = mkstemps(temp.data(), 4);
+  if (fd < 0) return {};
   // mkstemp creates 0600; output files get the usual permissions.
   fchmod(fd, 0666 & ~CurrentUmask());
+  return temp;
+}
 
-  bool ok = true;
+std::filesystem::path PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& wanted,
+                                  const OutputPlacement& placement, int& error) {
+  error = 0;
+  for (long n = 0; n < kMaxCandidates; ++n) {
+    const std::filesystem::path candidate = Candidate(wanted, placement.extension, n);
+    struct stat info {};
+    if (::lstat(candidate.c_str(), &info) == 0) {
+      const bool replaceable = placement.replace && S_ISREG(info.st_mode) &&
+                               !placement.IsProtected(info.st_dev, info.st_ino);
+      if (!replaceable) continue;
+      // Replacing is this one rename: the old file stays until the new one
+      // takes its name.
+      if (::rename(temporary.c_str(), candidate.c_str()) == 0) return candidate;
+      if (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) continue;
+      error = errno;
+      return {};
+    }
+    if (errno != ENOENT) {
+      error = errno;
+      return {};
+    }
+    const int moved = MoveWithoutReplacing(temporary, candidate);
+    if (moved == 0) return candidate;
+    if (moved == EEXIST) continue;  // someone else took the name meanwhile
+    error = moved;
+    return {};
+  }
+  error = EEXIST;
+  return {};
+}
+
+std::string WriteFailureReason(int error, const std::filesystem::path& path) {
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full (" + folder + ")";
+    case ENAMETOOLONG:
+      return "the file name is too long: " + path.filename().string();
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "cannot write into the folder " + folder + " (" + std::strerror(error) + ")";
+    case ENOENT:
+    case ENOTDIR:
+      return "the folder " + folder + " does not exist";
+    case EFBIG:
+      return "the file is too large for its disk";
+    case EEXIST:
+      return "no free name for " + path.filename().string();
+    default:
+      return "cannot write " + path.string() + " (" + std::strerror(error) + ")";
+  }
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                         const OutputPlacement& placement, std::string* failure) {
+  int fd = -1;
+  const std::filesystem::path temp = CreateTemporaryBeside(path, fd);
+  int error = temp.empty() ? errno : 0;
   std::size_t written = 0;
-  while (ok && written < bytes.size()) {
+  while (error == 0 && written < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
+    if (n < 0) error = errno;
+    else if (n == 0) error = EIO;
     else written += static_cast<std::size_t>(n);
   }
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) PublishFile(temp, path, placement, error);
+  if (error != 0) {
+    if (!temp.empty()) unlink(temp.c_str());
+    if (failure) *failure = WriteFailureReason(error, path);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace pictavel

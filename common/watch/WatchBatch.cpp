@@ -20,6 +20,17 @@ constexpr std::chrono::milliseconds kShortestLookAgain{50};
 
 std::int64_t Nanoseconds(const timespec& time) { return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
+// The reason of a failed conversion, in a few words for the result line.
+std::string FailureReason(const ConversionReport& conversion) {
+  if (!conversion.documentFailure.empty()) return conversion.documentFailure;
+  if (conversion.failedPages.empty()) return "conversion failed";
+  const PageFailure& first = conversion.failedPages.front();
+  std::string reason = "page " + std::to_string(first.pageNumber) + ": " + first.reason;
+  if (conversion.failedPages.size() > 1)
+    reason += "; and " + std::to_string(conversion.failedPages.size() - 1) + " more pages";
+  return reason;
+}
+
 std::string Lowered(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -167,14 +178,14 @@ bool WatchBatch::Convert(const WatchSettings& settings, const std::filesystem::p
   request.destinationFolderURL = &folder;
   request.options.password = &settings.password;
   request.progressCallback = {};
-  if (ConvertPDFToImages(&request) == 1) {
+  ConversionReport conversion;
+  if (ConvertPDFToImages(&request, &conversion) == 1) {
     report.converted = true;
     report.outputFolder = folder;
     return true;
   }
   if (ownFolder) std::filesystem::remove_all(folder, error);
-  report.problem = platform::PdfDocument::CreateWithPath(file) == nullptr ? "cannot open as a PDF document"
-                                                                          : "conversion failed";
+  report.problem = FailureReason(conversion);
   return false;
 }
 

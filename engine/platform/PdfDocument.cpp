@@ -1,7 +1,13 @@
 #include "PdfDocument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -83,7 +89,47 @@ Affine UserSpaceToPixels(const BoxRect& box, int rotation, double scale) {
   return upright.Then({scale, 0, 0, scale, 0, 0});
 }
 
+void SetFailure(std::string* failure, std::string text) {
+  if (failure) *failure = std::move(text);
+}
+
+// Why a path cannot be read as a file at all, before the renderer sees it;
+// empty when it can.
+std::string UnreadableReason(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    return errno == ENOENT ? "no such file" : std::string("cannot read the file (") + std::strerror(errno) + ")";
+  }
+  if (S_ISDIR(info.st_mode)) return "a folder, not a PDF document";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot read the file (") + std::strerror(errno) + ")";
+  ::close(fd);
+  if (info.st_size == 0) return "an empty file, not a PDF document";
+  return {};
+}
+
+std::string MegabytesText(std::size_t bytes) {
+  const std::size_t mb = bytes >> 20;
+  if (mb >= 1024 && mb % 1024 == 0) return std::to_string(mb / 1024) + " GB";
+  return std::to_string(mb) + " MB";
+}
+
 }  // namespace
+
+struct DrawControl::Cookie {
+  fz_cookie cookie{};
+};
+
+DrawControl::DrawControl(std::size_t memoryLimitBytes)
+    : cookie_(std::make_unique<Cookie>()), memoryLimit_(memoryLimitBytes) {}
+DrawControl::~DrawControl() = default;
+
+// The renderer reads the flag without synchronisation; an atomic store is
+// the most that can be done from this side.
+void DrawControl::Abort() { __atomic_store_n(&cookie_->cookie.abort, 1, __ATOMIC_RELAXED); }
+
+bool DrawControl::AbortRequested() const { return __atomic_load_n(&cookie_->cookie.abort, __ATOMIC_RELAXED) != 0; }
 
 struct PdfDocument::Impl {
   pdf_document* doc = nullptr;
@@ -91,6 +137,7 @@ struct PdfDocument::Impl {
   // MuPDF does not lock; drawing a finished display list needs no lock.
   mutable std::mutex mutex;
   bool encrypted = false;
+  bool repaired = false;
   bool unlocked = false;
   std::string goodPassword;
 
@@ -102,9 +149,13 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PdfDocument::~PdfDocument() = default;
 
-std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::path& path) {
+std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::path& path, std::string* failure) {
   fz_context* ctx = ThreadContext();
   const std::string file = path.string();
+  if (std::string reason = UnreadableReason(file); !reason.empty()) {
+    SetFailure(failure, std::move(reason));
+    return nullptr;
+  }
   pdf_document* volatile doc = nullptr;
   volatile int pages = -1;
   volatile int repaired = 0;
@@ -117,22 +168,27 @@ std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::
   }
   fz_catch(ctx) {
     if (doc) pdf_drop_document(ctx, doc);
+    SetFailure(failure, "not a PDF document, or damaged beyond repair");
     return nullptr;
   }
   // A damaged file that only "repairs" into an empty page tree is not a
   // document with no pages; it is a file we could not read.
   if (pages < 0 || (pages == 0 && repaired)) {
     pdf_drop_document(ctx, doc);
+    SetFailure(failure, "damaged beyond repair: no page could be found");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
   impl->doc = doc;
   impl->encrypted = encrypted;
+  impl->repaired = repaired;
   impl->unlocked = !encrypted;
   return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
 bool PdfDocument::IsEncrypted() const { return impl_->encrypted; }
+
+bool PdfDocument::WasRepaired() const { return impl_->repaired; }
 
 bool PdfDocument::IsUnlocked() const {
   std::lock_guard lock(impl_->mutex);
@@ -187,12 +243,14 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
   volatile int ok = 0;
   fz_rect crop{}, media{};
   volatile int rotation = 0;
+  volatile float userUnit = 1.0f;
   fz_try(ctx) {
     if (pageNumber <= pdf_count_pages(ctx, impl_->doc)) {
       pdf_obj* page = pdf_lookup_page_obj(ctx, impl_->doc, pageNumber - 1);
       crop = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)));
       media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
       rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+      userUnit = pdf_to_real(ctx, pdf_dict_get(ctx, page, PDF_NAME(UserUnit)));
       ok = 1;
     }
   }
@@ -200,43 +258,89 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
   if (!ok) return std::nullopt;
   PageGeometry geometry;
   geometry.mediaBox = ToBox(media);
+  // A page without a usable MediaBox is drawn on the renderer's default page,
+  // as other readers draw it, rather than dropped.
+  if (IsEmpty(geometry.mediaBox)) geometry.mediaBox = kDefaultMediaBox;
   geometry.cropBox = ToBox(crop);
   // The visible area never reaches beyond the media box.
   if (!IsEmpty(geometry.cropBox) && !IsEmpty(geometry.mediaBox)) {
     geometry.cropBox = Intersect(geometry.cropBox, geometry.mediaBox);
   }
   geometry.rotation = rotation;
+  // The renderer sizes the page by its UserUnit; so do we. Values it would
+  // not take leave the page at one point per unit.
+  const double unit = userUnit;
+  geometry.userUnit = std::isfinite(unit) && unit > 0 ? unit : 1.0;
   return geometry;
 }
 
 bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
-                           const PageBitmap& bitmap, Content content) const {
-  if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) return false;
+                           const PageBitmap& bitmap, Content content, DrawControl* control,
+                           std::string* failure) const {
+  if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) {
+    SetFailure(failure, "no bitmap to draw into");
+    return false;
+  }
   const int bpp = BytesPerPixel(bitmap.model);
   if (bitmap.bytesPerRow > static_cast<std::size_t>(INT_MAX) ||
       bitmap.bytesPerRow < static_cast<std::size_t>(bitmap.width) * bpp) {
+    SetFailure(failure, "no bitmap to draw into");
     return false;
   }
   fz_context* ctx = ThreadContext();
+  fz_cookie* cookie = control ? &control->cookie_->cookie : nullptr;
+  RendererMemoryScope memory(control ? control->MemoryLimit() : 0, cookie ? &cookie->abort : nullptr);
+  // Why the renderer stopped, when it was our doing rather than the page's.
+  const auto stoppedReason = [&]() -> std::string {
+    if (memory.OverBudget()) return "drawing the page needs more than " + MegabytesText(control->MemoryLimit()) + " of memory";
+    if (memory.OutOfMemory()) return "out of memory while drawing the page";
+    if (control && control->AbortRequested()) return "stopped";
+    return {};
+  };
 
   fz_display_list* volatile list = nullptr;
   volatile int overprint = 0;
   fz_matrix pageCtm = fz_identity;
   {
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->unlocked) return false;
-    pdf_page* volatile page = nullptr;
-    fz_try(ctx) {
-      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
-      pdf_page_transform(ctx, page, nullptr, &pageCtm);
-      overprint = fz_page_uses_overprint(ctx, &page->super);
-      list = fz_new_display_list_from_page(ctx, &page->super);
-    }
-    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
-    fz_catch(ctx) {
-      fz_drop_display_list(ctx, list);
+    if (!impl_->unlocked) {
+      SetFailure(failure, "the document is locked");
       return false;
     }
+    pdf_page* volatile page = nullptr;
+    fz_device* volatile recorder = nullptr;
+    volatile int loaded = 0;
+    fz_try(ctx) {
+      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
+      loaded = 1;
+      pdf_page_transform(ctx, page, nullptr, &pageCtm);
+      overprint = fz_page_uses_overprint(ctx, &page->super);
+      // Recorded through a device of our own so the cookie can stop a page
+      // whose content never ends.
+      list = fz_new_display_list(ctx, fz_bound_page(ctx, &page->super));
+      recorder = fz_new_list_device(ctx, list);
+      fz_run_page(ctx, &page->super, recorder, fz_identity, cookie);
+      fz_close_device(ctx, recorder);
+    }
+    fz_always(ctx) {
+      fz_drop_device(ctx, recorder);
+      fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(ctx) {
+      fz_drop_display_list(ctx, list);
+      std::string reason = stoppedReason();
+      if (reason.empty()) {
+        reason = std::string(loaded ? "the page could not be drawn (" : "the page could not be loaded (") +
+                 fz_caught_message(ctx) + ")";
+      }
+      SetFailure(failure, std::move(reason));
+      return false;
+    }
+  }
+  if (std::string reason = stoppedReason(); !reason.empty()) {
+    fz_drop_display_list(ctx, list);
+    SetFailure(failure, std::move(reason));
+    return false;
   }
 
   // The display list holds the page in MuPDF's page space; map that space to
@@ -288,7 +392,7 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
     pixmap = fz_new_pixmap_with_data(ctx, colorspace, bitmap.width, bitmap.height, seps, alpha, stride,
                                      bitmap.data);
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
+    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, cookie);
     fz_close_device(ctx, device);
     ok = 1;
   }
@@ -298,7 +402,16 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
     fz_drop_separations(ctx, seps);
     fz_drop_display_list(ctx, list);
   }
-  fz_catch(ctx) { ok = 0; }
+  fz_catch(ctx) {
+    ok = 0;
+    SetFailure(failure, std::string("the page could not be drawn (") + fz_caught_message(ctx) + ")");
+  }
+  // The renderer passes over errors inside the page, running out of memory
+  // among them; a page drawn without the memory it needed is not the page.
+  if (std::string reason = stoppedReason(); !reason.empty()) {
+    ok = 0;
+    SetFailure(failure, std::move(reason));
+  }
 
   if (packedRgb) {
     RgbToOpaqueArgbInPlace(bitmap.data, pixelCount);
