@@ -289,6 +289,7 @@ class AppDelegate : public QObject, public FolderDropDelegate {
  private:
   // Setup
   void LoadInterface();
+  void ArrangeTabOrder();
   void SetToolbarImages();
   void ConnectCommands();
   void BuildContextMenu();
