@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "AppSettings.h"
+#include "DragAndDropCommonFolderController.h"
 #include "FileListItem.h"
 #include "ImageConversion.h"
 #include "MainThreadHandOver.h"
@@ -33,6 +36,9 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QPushButton;
+class QButtonGroup;
+class QSocketNotifier;
+class QToolBar;
 
 namespace Ui {
 class MainWindow;
@@ -40,6 +46,7 @@ class AddAccessoryView;
 class ConversionSettingsView;
 class ExportProgressSheet;
 class PasswordDialog;
+class PreferencesWindow;
 }  // namespace Ui
 
 namespace pictavel {
@@ -50,6 +57,11 @@ class PdfDocument;
 
 class AddPanel;
 class FileListTableModel;
+class FolderNotifier;
+class PasswordKeyring;
+class WatchBatch;
+class WatchQueue;
+struct WatchSettings;
 class ImageListTableView;
 class MacAppStoreRating;
 class ProgressHUDView;
@@ -63,7 +75,7 @@ struct ExportDocumentPaths {
   bool madeOwnFolder = false;
 };
 
-class AppDelegate : public QObject {
+class AppDelegate : public QObject, public FolderDropDelegate {
   Q_OBJECT
 
  public:
@@ -150,7 +162,8 @@ class AppDelegate : public QObject {
   // The page-range check, then the resolution check of `resolutionControl`;
   // each shows its own message and answers false when the options are wrong.
   bool ISExportOptionValid();
-  bool CheckConvertOptionsAreValid(QWidget* resolutionControl);
+  // Its messages go on `sheetWindow`, the main window when none.
+  bool CheckConvertOptionsAreValid(QWidget* resolutionControl, QWidget* sheetWindow = nullptr);
   // Tag of the selected image type item (0 when none) and the quality
   // slider's value from 0 to 1.
   int SelectedImageType() const;
@@ -159,6 +172,65 @@ class AppDelegate : public QObject {
   // --- Stored options (AppDelegate_StoredOptions.cpp)
   void ReadConversionOptionPreferences();
   void WriteGeneralPrefOptions();
+
+  // --- Preferences window (AppDelegate_Preferences.cpp), main thread
+  QDialog* preferencesDialog() const { return preferencesDialogOutlet; }
+  Ui::PreferencesWindow* preferencesUi() const { return prefUi_.get(); }
+  // Fill the general tab from the file and show the window; the last two
+  // also choose the tab.
+  void Preferences();
+  void OpenGeneralPreferencesSettings();
+  void OpenWatchFolderPreferences();
+  void GeneralOptionsPreferences();
+  void WatchFolderPreferences();
+  void SetPreferenceValue(const QVariantMap& values);
+  // The general tab's eleven values, the password included.
+  void GetPreferenceValue(QVariantMap* values);
+  // `userAction` true for a change by the user, which enables Apply.
+  void SetPreferencesImageTypeSecondaryOption(bool userAction);
+  void ConvertOrExtractPreferencesOptionChange(bool userAction);
+  void PrefImageQualitySliderAction(bool userAction);
+  void changePrefImageResizeTypePopupAction();
+  // Text of a size in unit `type`; empty for a code that is no unit.
+  static QString GetStringValueFromNumberForType(int type, double value);
+  void ChangeInPreferencesControl();
+  void ApplyPreferences();
+  void ResetDefaultPreferences();
+  void DoneButtonAction();
+  PasswordKeyring& passwordKeyring();
+  int currentPrefSizeFormatType = kSizeUnitPoints;
+
+  // --- Watch folder settings (AppDelegate_WatchFolder.cpp), main thread.
+  // Roles are the drop boxes' types: source, destination, move-to folder.
+  void SelectWatchFolder(int role);
+  void OpenWatchFolder(int role);
+  // Sets and stores the folder of `role` from a path.
+  void SetWatchFolderURL(int role, const QString& path);
+  // Sets the folder of `role` from stored data, writing nothing; a folder
+  // that no longer exists leaves the role unset.
+  void SetWatchFolderURLData(int role, const QByteArray& bookmark);
+  std::optional<QString> WatchFolderURL(int role) const { return watchFolderURLs_[role]; }
+  void WriteWatchFolderPreferences(const QVariant& value, const QString& key);
+  void WatchFolderPathChangeAction(const QString& path, int boxType) override;
+  void DoWatchFolderFilesManipulation(bool userAction);
+  void EnableDisableWatchFolderControl();
+  void StartAutoWatchFolder();
+  // The post-processing option: 1 delete, 2 move into the destination, 3
+  // move into the move-to folder.
+  int PostProcessingOption() const;
+
+  // --- Watching (AppDelegate_Watching.cpp)
+  void DoFolderWatch();
+  void EnableDisableForWatching();
+  bool allowDragAndDrop() const override { return !m_Watching; }
+  // Any thread: puts one batch on the watch queue.
+  void directoryDidChange();
+  bool IsWatching() const { return m_Watching; }
+  // The snapshot of the general preferences taken at the last start.
+  QVariantMap watchFolderPreferences;
+  // True once no watch batch runs, waits or is due to look again.
+  bool WaitForWatchQueueIdle(int timeoutMs) const;
+  WatchQueue& TheWatchQueue();
 
   // --- Convert commands and the closing report (AppDelegate_ExportCommands.cpp)
   void ExportAction();     // Convert: the selected documents
@@ -310,6 +382,42 @@ class AppDelegate : public QObject {
   // Written by the export thread, read on the main thread while it waits.
   QStringList exportFailures_;
   friend class ExportProgressTarget;
+
+  // Preferences window
+  void BuildPreferencesWindow();
+  void ConnectPreferencesControls();
+  void ConnectWatchFolderControls();
+  void ShowPreferences(std::optional<bool> generalTab);
+  void UpdateKeyringNote();
+  // The window the watch folder's alerts go on.
+  QWidget* WatchAlertWindow() const;
+  QDialog* preferencesDialogOutlet = nullptr;
+  std::unique_ptr<Ui::PreferencesWindow> prefUi_;
+  bool preferencesTabFilled_ = false;
+  QToolBar* prefToolbarOutlet = nullptr;
+  QButtonGroup* sourceFileDeletOrMoveMatrix_ = nullptr;
+  std::unique_ptr<PasswordKeyring> keyring_;
+  QPointer<QFileDialog> watchFolderChooser_;
+
+  // Watch folder
+  void ShowWatchAlert(const char* key);
+  bool StartWatching();
+  void StopWatching();
+  std::optional<std::chrono::milliseconds> RunWatchBatch();
+  std::optional<QString> watchFolderURLs_[3];
+  bool m_Watching = false;
+  std::unique_ptr<FolderNotifier> iNotifier;
+  QSocketNotifier* notifierWatcher_ = nullptr;
+  // Read by the watch queue's worker when a batch begins; replaced at each
+  // start.
+  mutable std::mutex watchSettingsLock_;
+  std::shared_ptr<const WatchSettings> watchSettings_;
+  // Used by the watch queue's worker only.
+  std::unique_ptr<WatchBatch> watchBatch_;
+  std::once_flag watchQueueCreated_;
+  std::unique_ptr<WatchQueue> watchQueue_;
+  // Set when the window goes away: the running batch stops after its file.
+  std::atomic<bool> watchQuitting_{false};
 };
 
 }  // namespace pictavel

@@ -226,7 +226,8 @@ bool AppDelegate::ISExportOptionValid() {
   return false;
 }
 
-bool AppDelegate::CheckConvertOptionsAreValid(QWidget* resolutionControl) {
+bool AppDelegate::CheckConvertOptionsAreValid(QWidget* resolutionControl, QWidget* sheetWindow) {
+  QWidget* alertWindow = sheetWindow != nullptr ? sheetWindow : window_.get();
   // A control the chosen type does not use holds up nothing.
   if (resolutionControl == nullptr || !resolutionControl->isEnabled()) return true;
   const QString text = ControlText(resolutionControl);
@@ -240,19 +241,19 @@ bool AppDelegate::CheckConvertOptionsAreValid(QWidget* resolutionControl) {
                                            //% "Convert"
                                            qtTrId("YesButtonTitle"),
                                            //% "Cancel"
-                                           qtTrId("CancelTitle"), std::nullopt, window_.get());
+                                           qtTrId("CancelTitle"), std::nullopt, alertWindow);
     // Only the default button goes on: an alert dismissed because the
     // application quits must not start an export.
     if (answer == CustomAlert::kDefaultCode) return true;
-    BringToFrontAndFocus(window_.get(), resolutionControl);
+    if (sheetWindow == nullptr) BringToFrontAndFocus(window_.get(), resolutionControl);
     return false;
   }
   //% "“%1” is not a resolution that can be used."
   RunCustomAlertSheet(qtTrId("InvalidValueTitle").arg(text),
                       //% "Enter a resolution from 1 to 4608 dots per inch."
                       qtTrId("InvalidValueMsg"), qtTrId("OkButtonString"), std::nullopt, std::nullopt,
-                      window_.get());
-  BringToFrontAndFocus(window_.get(), resolutionControl);
+                      alertWindow);
+  if (sheetWindow == nullptr) BringToFrontAndFocus(window_.get(), resolutionControl);
   return false;
 }
 

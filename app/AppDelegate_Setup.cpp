@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "AddPanel.h"
@@ -26,6 +27,11 @@
 #include "ui_ExportProgressSheet.h"
 #include "ui_MainWindow.h"
 #include "ui_PasswordDialog.h"
+#include "ui_PreferencesWindow.h"
+#include "PasswordKeyring.h"
+#include "FolderNotifier.h"
+#include "WatchBatch.h"
+#include "WatchQueue.h"
 
 namespace pictavel {
 namespace {
@@ -41,6 +47,11 @@ AppDelegate::AppDelegate(const AppSettings& settings, QObject* parent) : QObject
 }
 
 AppDelegate::~AppDelegate() {
+  // The running watch batch ends after its file; nothing waits behind it.
+  watchQuitting_ = true;
+  watchQueue_.reset();
+  delete notifierWatcher_;
+  notifierWatcher_ = nullptr;
   // Quitting is granted at once: a running export stops like a cancelled
   // one, every thread waiting on the window is released, then the adding
   // threads are waited for, which stop at their next step.
@@ -166,6 +177,7 @@ void AppDelegate::awakeFromNib() {
     if (auto* action = qobject_cast<QAction*>(hidden)) action->setVisible(false);
   }
   ArrangeOptionControls();
+  BuildPreferencesWindow();
   ui.conversionSettingsViewOutlet->setVisible(ui.conversionSettingsViewOutlet->layout()->count() > 0);
   ArrangeTabOrder();
 
@@ -193,6 +205,8 @@ void AppDelegate::awakeFromNib() {
   isConversionCancelled = false;
   ClearPasswordState();
   AddRecursiveCheckAction();
+  // The watch folder as it was left, watching again if it was.
+  StartAutoWatchFolder();
 }
 
 void AppDelegate::ArrangeTabOrder() {

@@ -19,6 +19,9 @@ AppSettings AppSettings::Load() {
   read("RatingLookupHost", settings.ratingLookupHost);
   read("StoreLinkScheme", settings.storeLinkScheme);
   read("StoreLinkHost", settings.storeLinkHost);
+  const int settling = file.value(QStringLiteral("WatchSettlingMilliseconds"), settings.watchSettlingMilliseconds).toInt();
+  if (settling >= 0 && settling <= 600000) settings.watchSettlingMilliseconds = settling;
+  settings.useKeyring = file.value(QStringLiteral("UseKeyring"), settings.useKeyring).toBool();
   return settings;
 }
 

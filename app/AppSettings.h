@@ -15,6 +15,11 @@ struct AppSettings {
   QString ratingLookupHost;
   QString storeLinkScheme = QStringLiteral("appstream");
   QString storeLinkHost;
+  // The watch folder: how long a file must stay unchanged before it counts
+  // as complete, and whether its password goes to the desktop's keyring
+  // (otherwise it is kept until quit).
+  int watchSettlingMilliseconds = 1000;
+  bool useKeyring = true;
 
   static AppSettings Load();
 };

@@ -201,6 +201,12 @@ const std::vector<OptionSpec>& Options() {
          s.commandLine.reportFile = std::filesystem::path(v);
          return {};
        }},
+      {"", "--watch", true,
+       [](ParseState& s, std::string_view v) { return ParseWatchFolder(s.commandLine.watch, v); }},
+      {"", "--after", true,
+       [](ParseState& s, std::string_view v) { return ParseWatchAfter(s.commandLine.watch, v); }},
+      {"", "--settle", true,
+       [](ParseState& s, std::string_view v) { return ParseWatchSettle(s.commandLine.watch, v); }},
       {"", "--help", false, Switch([](CommandLine& c) { c.action = Action::ShowHelp; })},
       {"", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; })},
   };
@@ -237,6 +243,7 @@ std::string FinishCommandLine(ParseState& state) {
   const std::int32_t type = commandLine.request.options.imageType;
   if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
+  if (commandLine.watch.sourceFolder) return commandLine.files.empty() ? "" : "--watch takes no input file";
   if (commandLine.nulSeparated && !commandLine.filesFrom) return "-0 needs --files-from";
   if (commandLine.files.empty() && !commandLine.filesFrom) return "no input file given";
   return {};
@@ -298,6 +305,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 std::string UsageText() {
   return "Usage: pictavel-convert [options] -o DIR FILE...\n"
          "       pictavel-convert [options] -o DIR --files-from LIST [FILE...]\n"
+         "       pictavel-convert [options] -o DIR --watch SOURCE [--after delete|move|move-to=DIR]\n"
          "Converts the pages of PDF documents into image files named after the document\n"
          "and the page number (report-01.jpg, report-02.jpg, ...).\n"
          "\n"
@@ -330,6 +338,8 @@ std::string UsageText() {
          "  -j, --jobs N           pages rendered at once (default: one per processor);\n"
          "                         when fewer pages are left than workers, the next\n"
          "                         documents start beside them\n"
+         "\n" +
+         WatchUsageText() +
          "\n"
          "Large archives:\n"
          "      --files-from LIST  also convert the documents listed in LIST, one path a\n"

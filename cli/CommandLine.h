@@ -9,6 +9,7 @@
 
 #include "ImageConversion.h"
 #include "Shard.h"
+#include "WatchOptions.h"
 
 namespace pictavel::cli {
 
@@ -32,6 +33,8 @@ struct CommandLine {
   std::optional<std::int64_t> shardCount;
   bool resume = false;
   std::optional<std::filesystem::path> reportFile;
+  // With a source folder: watch it instead of converting files.
+  WatchOptions watch;
 };
 
 struct ParsedCommandLine {

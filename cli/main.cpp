@@ -15,6 +15,7 @@
 #include "ProgressDisplay.h"
 #include "ResumeLedger.h"
 #include "RunDocuments.h"
+#include "WatchCommand.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     std::printf("pictavel-convert %s\n", PICTAVEL_VERSION);
     return kExitConverted;
   }
+
+  if (commandLine.watch.sourceFolder) return RunWatchCommand(commandLine);
 
   RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}, {}};
   if (commandLine.passwordFile) {

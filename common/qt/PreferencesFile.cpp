@@ -366,12 +366,19 @@ std::optional<StoredConversionOptions> ReadStoredConversionOptions() {
 }
 
 bool WriteStoredConversionOptions(const StoredConversionOptions& options) {
-  const QVariantMap preferences{
+  return WriteGeneralPreferences({
       {pref::kCreateSeparateFolder, options.createSeparateFolder},
       {pref::kImageType, options.imageType},
       {pref::kJPEGQuality, options.jpegQuality},
       {pref::kImageResolutionOption, static_cast<qlonglong>(options.imageResolution.value_or(0))},
-  };
+  });
+}
+
+bool WriteGeneralPreferences(const QVariantMap& values) {
+  // An unreadable file is replaced: there is nothing in it to keep.
+  QVariantMap preferences = ReadPreferencesFile(kGeneralPreferencesFileFormat).value_or(QVariantMap());
+  for (auto it = values.cbegin(); it != values.cend(); ++it) preferences.insert(it.key(), it.value());
+  preferences.remove(QLatin1String(pref::kPassword));
   return WritePreferencesFile(preferences, kGeneralPreferencesFileFormat);
 }
 

@@ -83,9 +83,15 @@ std::optional<StoredConversionOptions> ReadStoredConversionOptions();
 // The same reading from a dictionary already read.
 StoredConversionOptions StoredConversionOptionsFrom(const QVariantMap& preferences);
 
-// Replaces the general preferences file with exactly the four keys of
-// `options` (imageResolution nullopt is stored as 0).
+// Writes the four keys of `options` into the general preferences file
+// (imageResolution nullopt is stored as 0), keeping every other key it
+// holds: the preferences window's values must survive the save at quit.
 bool WriteStoredConversionOptions(const StoredConversionOptions& options);
+
+// Writes `values` into the general preferences file, keeping the keys it
+// does not name. A "Password" is never written to a file (it belongs in
+// the keyring) and one found there is removed.
+bool WriteGeneralPreferences(const QVariantMap& values);
 
 // Whether exports replace existing output files: "OverWriteExistingFile" of
 // the general preferences file; false when absent or when the file cannot be

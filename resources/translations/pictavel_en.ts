@@ -123,6 +123,54 @@
         <source>Conversion Completed</source>
         <translation>Conversion Completed</translation>
     </message>
+    <message id="ConversionEffectOnWatchMsg">
+        <source>The new settings take effect the next time watching starts.</source>
+        <translation>The new settings take effect the next time watching starts.</translation>
+    </message>
+    <message id="OpenDestinationDialogTitle">
+        <source>Choose the folder for the images</source>
+        <translation>Choose the folder for the images</translation>
+    </message>
+    <message id="OpenFileDialogButton">
+        <source>Choose</source>
+        <translation>Choose</translation>
+    </message>
+    <message id="PrefImageQualityCaption">
+        <source>Image Quality (%1%):</source>
+        <translation>Image Quality (%1%):</translation>
+    </message>
+    <message id="StartWatchingButtonTitle">
+        <source>Start Watching</source>
+        <translation>Start Watching</translation>
+    </message>
+    <message id="StopWatchingButtonTitle">
+        <source>Stop Watching</source>
+        <translation>Stop Watching</translation>
+    </message>
+    <message id="WatchFolderDialogTitle">
+        <source>Choose a folder</source>
+        <translation>Choose a folder</translation>
+    </message>
+    <message id="WatchFolderNotSetMsg">
+        <source>Choose the folder to watch and the destination folder first; a chosen folder that no longer exists has to be chosen again.</source>
+        <translation>Choose the folder to watch and the destination folder first; a chosen folder that no longer exists has to be chosen again.</translation>
+    </message>
+    <message id="SourceWatchAndDestSameMsg">
+        <source>The watched folder and the destination folder must be different folders.</source>
+        <translation>The watched folder and the destination folder must be different folders.</translation>
+    </message>
+    <message id="MoveFoderNotSelectedMsg">
+        <source>Choose the folder that converted documents are moved into.</source>
+        <translation>Choose the folder that converted documents are moved into.</translation>
+    </message>
+    <message id="SourceWatchAndMoveSameMsg">
+        <source>The watched folder and the folder that converted documents are moved into must be different folders.</source>
+        <translation>The watched folder and the folder that converted documents are moved into must be different folders.</translation>
+    </message>
+    <message id="WatchFolderNotifierFailedMsg">
+        <source>The watched folder cannot be watched. It may have been removed, or the system allows no more watched folders.</source>
+        <translation>The watched folder cannot be watched. It may have been removed, or the system allows no more watched folders.</translation>
+    </message>
     <message id="ExportFailureNoFolder">
         <source>%1: the output folder cannot be created</source>
         <translation>%1: the output folder cannot be created</translation>

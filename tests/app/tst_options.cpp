@@ -45,7 +45,7 @@ class OptionsTest : public QObject {
   void resolutionCheck_data();
   void resolutionCheck();
   void resolutionCheckRefusesText();
-  void quitStoresExactlyTheFourOptions();
+  void quitStoresTheFourOptionsAndKeepsTheOtherKeys();
   void launchRestoresStoredOptions_data();
   void launchRestoresStoredOptions();
   void settingsFileFollowsTheBundleIdentifier();
@@ -268,7 +268,7 @@ void OptionsTest::resolutionCheckRefusesText() {
   QCOMPARE(alert->title, QStringLiteral("“abc” is not a resolution that can be used."));
 }
 
-void OptionsTest::quitStoresExactlyTheFourOptions() {
+void OptionsTest::quitStoresTheFourOptionsAndKeepsTheOtherKeys() {
   QVERIFY(WritePreferencesFile({{pref::kOverWriteExistingFile, true}, {pref::kPassword, "x"}, {pref::kImageType, 4}},
                                kGeneralPreferencesFileFormat));
   Control<QCheckBox>("createSeparateFolderForEachFileButtonOutlet")->setChecked(false);
@@ -276,10 +276,13 @@ void OptionsTest::quitStoresExactlyTheFourOptions() {
   SetQuality(*delegate_, 0.29);
   SetResolutionText(*delegate_, QStringLiteral("300"));
   delegate_->WriteGeneralPrefOptions();
+  // The four keys take the window's values; the others stay, except a
+  // password, which never belongs in the file.
   const QVariantMap expected{{pref::kCreateSeparateFolder, false},
                              {pref::kImageType, 7},
                              {pref::kJPEGQuality, 0.29},
-                             {pref::kImageResolutionOption, 300}};
+                             {pref::kImageResolutionOption, 300},
+                             {pref::kOverWriteExistingFile, true}};
   QCOMPARE(ReadPreferencesFile(kGeneralPreferencesFileFormat).value_or(QVariantMap{}), expected);
 }
 

@@ -51,7 +51,7 @@ class PreferencesFileTest : public QObject {
   void defaultsAreFreshOnEveryCall();
   void storedOptionsFallBack_data();
   void storedOptionsFallBack();
-  void saveKeepsExactlyTheFourKeys();
+  void saveWritesTheFourKeysAndKeepsTheOthers();
   void overwriteChoice();
 
  private:
@@ -275,7 +275,7 @@ void PreferencesFileTest::storedOptionsFallBack() {
   QCOMPARE(options->imageResolution.value_or(-1), resolution);
 }
 
-void PreferencesFileTest::saveKeepsExactlyTheFourKeys() {
+void PreferencesFileTest::saveWritesTheFourKeysAndKeepsTheOthers() {
   QVariantMap full = DefaultGeneralPreferences();
   full.insert("Width", "600");
   QVERIFY(WritePreferencesFile(full, kGeneralPreferencesFileFormat));
@@ -283,7 +283,10 @@ void PreferencesFileTest::saveKeepsExactlyTheFourKeys() {
   // A resolution text of "abc" reads as 0 and is stored as such.
   QVERIFY(WriteStoredConversionOptions({false, 10, 0.75, 0}));
   const QVariantMap stored = ReadPreferencesFile(kGeneralPreferencesFileFormat).value();
-  QCOMPARE(stored.keys(), QStringList({"CreateSeparateFolder", "ImageResolutionOption", "ImageType", "JPEGQuality"}));
+  // The other keys survive; a password found in the file does not.
+  QCOMPARE(stored.keys(), QStringList({"ColorModel", "CreateSeparateFolder", "ImageResolutionOption", "ImageType",
+                                       "JPEGQuality", "OverWriteExistingFile", "ProcessingType", "Width"}));
+  QCOMPARE(stored.value("Width").toString(), QStringLiteral("600"));
   QCOMPARE(stored.value("CreateSeparateFolder").typeId(), QMetaType::Bool);
   QCOMPARE(stored.value("ImageType").typeId(), QMetaType::Int);
   QCOMPARE(stored.value("JPEGQuality").typeId(), QMetaType::Double);

@@ -1,0 +1,450 @@
+// The watch folder in the window: its settings and their file, the drop
+// boxes, and watching itself on real files in temporary folders.
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QtTest>
+
+#include "DragAndDropCommonFolderController.h"
+#include "PreferencesTestSupport.h"
+
+using namespace pictavel;
+using namespace pictavel::test;
+
+namespace {
+
+constexpr int kSource = DragAndDropCommonFolderController::kSourceBox;
+constexpr int kDestination = DragAndDropCommonFolderController::kDestinationBox;
+constexpr int kMoveTo = DragAndDropCommonFolderController::kMoveFilesBox;
+
+QStringList Entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QMimeData* UrlsData(const QStringList& paths) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  data->setUrls(urls);
+  return data;
+}
+
+}  // namespace
+
+class WatchFolderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    config_ = std::make_unique<TemporaryConfig>();
+    delegate_ = std::make_unique<AppDelegate>(TestSettings());
+    delegate_->window()->show();
+    QVERIFY(QTest::qWaitForWindowActive(delegate_->window()));
+    ui_ = delegate_->preferencesUi();
+  }
+  void init() {
+    folders_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(folders_->path()).mkpath(QStringLiteral("in")));
+    QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 9}},
+                                 kGeneralPreferencesFileFormat));
+  }
+  void cleanup() {
+    if (delegate_->IsWatching()) delegate_->DoFolderWatch();
+    QVERIFY(delegate_->WaitForWatchQueueIdle(60000));
+    delegate_->preferencesDialog()->hide();
+  }
+  void cleanupTestCase() {
+    delegate_.reset();
+    config_.reset();
+  }
+
+  // Settings and their file
+  void newFileHoldsOptionTwoAndNotWatching();
+  void storedOption_data();
+  void storedOption();
+  void optionEnablesMoveToControlsAndWatchButton();
+  void eachFolderChangeWritesOneKey();
+  void cancelledChooserWritesNothing();
+  // Drop boxes
+  void dropBoxes_data();
+  void dropBoxes();
+  // Watching
+  void refusedStarts_data();
+  void refusedStarts();
+  void presentFilesConvertedByFirstBatch();
+  void arrivingFileConvertedFromTheTab();
+  void nameTakenInDestination_data();
+  void nameTakenInDestination();
+  void failingFileStaysAndLeavesNoFolder();
+  void stopMidBatchLetsItFinish();
+  void newStartTakesNewSnapshot();
+  void unreadableSettingsTakeTheWindowsValues();
+  void applyWhileWatchingSaysWhenItCounts();
+  // Last: it makes windows of its own.
+  void launchWithIsWatchingResumes();
+  void launchWithMissingFoldersDoesNotWatch();
+
+ private:
+  QString Folder(const char* name) const { return QDir(folders_->path()).filePath(QLatin1String(name)); }
+  QString In(const QString& name) const { return QDir(Folder("in")).filePath(name); }
+  // Source "in", destination "out", move-to "done", option `option`.
+  void SetUpFolders(int option) {
+    QDir().mkpath(Folder("out"));
+    QDir().mkpath(Folder("done"));
+    delegate_->SetWatchFolderURL(kSource, Folder("in"));
+    delegate_->SetWatchFolderURL(kDestination, Folder("out"));
+    delegate_->SetWatchFolderURL(kMoveTo, Folder("done"));
+    PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(option)->click();
+  }
+  bool WriteDocument(const QString& path) { return WriteOnePagePdf(path, "0 0 200 100"); }
+  bool StartAndSettle() {
+    ui_->watchButtonOutlet->click();
+    if (!delegate_->IsWatching()) return false;
+    // Files written just now need the settling time first.
+    return WaitUntilIdle();
+  }
+  bool WaitUntilIdle() {
+    QTest::qWait(400);
+    for (int i = 0; i < 600 && !delegate_->WaitForWatchQueueIdle(100); ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return delegate_->WaitForWatchQueueIdle(100);
+  }
+
+  std::unique_ptr<TemporaryConfig> config_;
+  std::unique_ptr<AppDelegate> delegate_;
+  std::unique_ptr<QTemporaryDir> folders_;
+  Ui::PreferencesWindow* ui_ = nullptr;
+};
+
+void WatchFolderTest::newFileHoldsOptionTwoAndNotWatching() {
+  const QVariantMap expected{{QStringLiteral("MoveToDestinationOption"), 2}, {QStringLiteral("IsWatching"), false}};
+  QCOMPARE(WatchFile(), expected);
+  QCOMPARE(delegate_->PostProcessingOption(), 2);
+  QVERIFY(!ui_->watchButtonOutlet->isEnabled());
+  QVERIFY(!delegate_->IsWatching());
+}
+
+void WatchFolderTest::storedOption_data() {
+  QTest::addColumn<int>("stored");
+  QTest::addColumn<bool>("moveToFolder");
+  QTest::addColumn<int>("shown");
+  QTest::newRow("1") << 1 << false << 1;
+  QTest::newRow("3 with its folder") << 3 << true << 3;
+  QTest::newRow("3 without a folder leaves the choice") << 3 << false << 2;
+  QTest::newRow("0 ignored") << 0 << true << 2;
+  QTest::newRow("4 ignored") << 4 << true << 2;
+}
+
+void WatchFolderTest::storedOption() {
+  QFETCH(int, stored);
+  QFETCH(bool, moveToFolder);
+  QVariantMap file{{QStringLiteral("MoveToDestinationOption"), stored}, {QStringLiteral("IsWatching"), false}};
+  if (moveToFolder) file.insert(QStringLiteral("MoveDestinationURL"), Folder("in").toUtf8());
+  QVERIFY(WritePreferencesFile(file, kWatchFolderPreferencesFileFormat));
+  PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(2)->setChecked(true);
+  delegate_->SetWatchFolderURLData(kMoveTo, QByteArray());
+  delegate_->StartAutoWatchFolder();
+  QTEST(delegate_->PostProcessingOption(), "shown");
+  // Restoring writes nothing back.
+  QCOMPARE(WatchFile(), file);
+}
+
+void WatchFolderTest::optionEnablesMoveToControlsAndWatchButton() {
+  delegate_->SetWatchFolderURL(kSource, Folder("in"));
+  delegate_->SetWatchFolderURL(kDestination, folders_->path());
+  ui_->watchFolderMoveFilesPathTextField->clear();
+  ui_->deleteSourceFileCellOutlet->click();
+  QVERIFY(!ui_->selectMoveFilesWatchFolderButtonOutlet->isEnabled());
+  QVERIFY(!ui_->openMoveFilesWatchFolderButtonOutlet->isEnabled());
+  QVERIFY(ui_->watchButtonOutlet->isEnabled());
+  QCOMPARE(WatchFile().value(QStringLiteral("MoveToDestinationOption")).toInt(), 1);
+  ui_->moveToFolderCellOutlet->click();
+  QVERIFY(ui_->selectMoveFilesWatchFolderButtonOutlet->isEnabled());
+  QVERIFY(!ui_->watchButtonOutlet->isEnabled());  // option 3 with an empty move-to path
+  delegate_->SetWatchFolderURL(kMoveTo, folders_->path());
+  QVERIFY(ui_->watchButtonOutlet->isEnabled());
+}
+
+void WatchFolderTest::eachFolderChangeWritesOneKey() {
+  QVariantMap file = WatchFile();
+  file.insert(QStringLiteral("Unrelated"), QStringLiteral("kept"));
+  QVERIFY(WritePreferencesFile(file, kWatchFolderPreferencesFileFormat));
+  const char* keys[] = {"SourceURL", "DestinationURL", "MoveDestinationURL"};
+  for (int role : {kSource, kDestination, kMoveTo}) {
+    const QString folder = Folder("in");
+    delegate_->SetWatchFolderURL(role, folder + QStringLiteral("/"));
+    file.insert(QLatin1String(keys[role]), folder.toUtf8());
+    QCOMPARE(WatchFile(), file);
+    QCOMPARE(delegate_->WatchFolderURL(role).value_or(QString()), folder);
+  }
+  QCOMPARE(ui_->watchFolderSourcePathTextField->text(), Folder("in"));
+  QCOMPARE(ui_->watchFolderSourcePathTextField->toolTip(), Folder("in"));
+}
+
+void WatchFolderTest::cancelledChooserWritesNothing() {
+  const QVariantMap before = WatchFile();
+  const std::optional<QString> folder = delegate_->WatchFolderURL(kDestination);
+  delegate_->OpenWatchFolderPreferences();
+  ui_->selectDestinationWatchFolderButtonOutlet->click();
+  QFileDialog* chooser = nullptr;
+  QTRY_VERIFY((chooser = delegate_->preferencesDialog()->findChild<QFileDialog*>()));
+  QCOMPARE(chooser->fileMode(), QFileDialog::Directory);
+  QCOMPARE(chooser->windowModality(), Qt::WindowModal);
+  chooser->reject();
+  QCoreApplication::processEvents();
+  QCOMPARE(WatchFile(), before);
+  QCOMPARE(delegate_->WatchFolderURL(kDestination), folder);
+}
+
+void WatchFolderTest::dropBoxes_data() {
+  QTest::addColumn<int>("box");
+  QTest::addColumn<QStringList>("dropped");  // names below the temporary folder
+  QTest::addColumn<int>("option");
+  QTest::addColumn<bool>("watching");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("one folder") << kDestination << QStringList{"a"} << 2 << false << true;
+  QTest::newRow("two folders") << kDestination << QStringList{"a", "b"} << 2 << false << false;
+  QTest::newRow("a file") << kDestination << QStringList{"f.pdf"} << 2 << false << false;
+  QTest::newRow("a missing path") << kDestination << QStringList{"gone"} << 2 << false << false;
+  QTest::newRow("while watching") << kDestination << QStringList{"a"} << 2 << true << false;
+  QTest::newRow("move-to box while option 1") << kMoveTo << QStringList{"b"} << 1 << false << true;
+  QTest::newRow("move-to box while option 2") << kMoveTo << QStringList{"b"} << 2 << false << true;
+}
+
+void WatchFolderTest::dropBoxes() {
+  QFETCH(int, box);
+  QFETCH(QStringList, dropped);
+  QFETCH(int, option);
+  QFETCH(bool, watching);
+  QFETCH(bool, accepted);
+  QDir().mkpath(Folder("a"));
+  QDir().mkpath(Folder("b"));
+  QVERIFY(WriteDocument(Folder("f.pdf")));
+  SetUpFolders(option);
+  if (watching) QVERIFY(StartAndSettle());
+  DragAndDropCommonFolderController* boxes[] = {ui_->watchFolderSourcePathViewCntr,
+                                                ui_->watchFolderDestinationPathViewCntr,
+                                                ui_->watchFolderMoveFilesPathViewCntr};
+  DragAndDropCommonFolderController* target = boxes[box];
+  QCOMPARE(target->boxTypeOption(), box);
+  QStringList paths;
+  for (const QString& name : dropped) paths << Folder(name.toLatin1().constData());
+  const std::unique_ptr<QMimeData> data(UrlsData(paths));
+  const std::optional<QString> before = delegate_->WatchFolderURL(box);
+  const QVariantMap fileBefore = WatchFile();
+
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QCOMPARE(enter.isAccepted(), accepted);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  if (accepted) {
+    QCOMPARE(delegate_->WatchFolderURL(box).value_or(QString()), paths.front());
+    QCOMPARE(delegate_->PostProcessingOption(), option);
+    QCOMPARE(WatchFile().value(QStringLiteral("MoveToDestinationOption")).toInt(), option);
+  } else {
+    QCOMPARE(delegate_->WatchFolderURL(box), before);
+    QCOMPARE(WatchFile(), fileBefore);
+  }
+}
+
+void WatchFolderTest::refusedStarts_data() {
+  QTest::addColumn<int>("option");
+  QTest::addColumn<QString>("destination");  // "": the source itself
+  QTest::addColumn<QString>("moveTo");       // "-": unset, "": the source itself
+  QTest::addColumn<int>("sourceGone");  // 1: and looked up again, 2: since it was chosen
+  QTest::addColumn<QString>("message");
+  QTest::newRow("same destination") << 2 << "" << "-" << 0 << qtTrId("SourceWatchAndDestSameMsg");
+  QTest::newRow("option 3 without a move-to folder") << 3 << "out" << "-" << 0 << qtTrId("MoveFoderNotSelectedMsg");
+  QTest::newRow("option 3 moving into the source") << 3 << "out" << "" << 0 << qtTrId("SourceWatchAndMoveSameMsg");
+  QTest::newRow("stored source folder gone") << 2 << "out" << "-" << 1 << qtTrId("WatchFolderNotSetMsg");
+  QTest::newRow("source folder removed since chosen") << 2 << "out" << "-" << 2
+                                                      << qtTrId("WatchFolderNotifierFailedMsg");
+}
+
+void WatchFolderTest::refusedStarts() {
+  QFETCH(int, option);
+  QFETCH(QString, destination);
+  QFETCH(QString, moveTo);
+  QFETCH(int, sourceGone);
+  QFETCH(QString, message);
+  QDir().mkpath(Folder("out"));
+  PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(option)->click();
+  delegate_->SetWatchFolderURL(kSource, Folder("in"));
+  delegate_->SetWatchFolderURL(kDestination, destination.isEmpty() ? Folder("in") : Folder("out"));
+  if (moveTo == QLatin1String("-")) {
+    delegate_->SetWatchFolderURLData(kMoveTo, QByteArray());
+  } else {
+    delegate_->SetWatchFolderURL(kMoveTo, Folder("in"));
+  }
+  if (sourceGone != 0) QVERIFY(QDir(Folder("in")).removeRecursively());
+  // Read back from the file: a stored folder that is gone resolves to none.
+  if (sourceGone == 1) delegate_->SetWatchFolderURLData(kSource, Folder("in").toUtf8());
+  const QString buttonTitle = ui_->watchButtonOutlet->text();
+  const auto alert = AnswerNextAlert(QStringLiteral("OK"));
+  delegate_->DoFolderWatch();
+  QTRY_VERIFY(alert->shown);
+  QCOMPARE(alert->title, message);
+  QVERIFY(!delegate_->IsWatching());
+  QCOMPARE(ui_->watchButtonOutlet->text(), buttonTitle);
+  QVERIFY(ui_->watchingSpinningProgressOutlet->isHidden());
+  QVERIFY(ui_->watchFolderSourcePathTextField->isEnabled());
+  QCOMPARE(WatchFile().value(QStringLiteral("IsWatching")).toBool(), false);
+}
+
+void WatchFolderTest::presentFilesConvertedByFirstBatch() {
+  for (const char* name : {"a.pdf", "B.PDF", "c.Ai", "d.aI", ".hidden.pdf", "e.txt"}) QVERIFY(WriteDocument(In(name)));
+  QDir().mkpath(In("sub"));
+  QVERIFY(WriteDocument(In("sub/f.pdf")));
+  SetUpFolders(2);
+  QVERIFY(StartAndSettle());
+  QVERIFY(delegate_->IsWatching());
+  QCOMPARE(ui_->watchButtonOutlet->text(), qtTrId("StopWatchingButtonTitle"));
+  QVERIFY(!ui_->watchingSpinningProgressOutlet->isHidden());
+  QVERIFY(!ui_->watchFolderSourcePathTextField->isEnabled());
+  QVERIFY(!ui_->sourceFileDeletOrMoveMatrixOutlet->isEnabled());
+  QCOMPARE(WatchFile().value(QStringLiteral("IsWatching")).toBool(), true);
+  QCOMPARE(Entries(Folder("in")), (QStringList{".hidden.pdf", "e.txt", "sub"}));
+  QCOMPARE(Entries(Folder("in/sub")), QStringList{"f.pdf"});
+  QCOMPARE(Entries(Folder("out")), (QStringList{"B", "B.PDF", "a", "a.pdf", "c", "c.Ai", "d", "d.aI"}));
+  QCOMPARE(Entries(Folder("out/a")), QStringList{"a.png"});
+
+  delegate_->DoFolderWatch();
+  QVERIFY(!delegate_->IsWatching());
+  QCOMPARE(ui_->watchButtonOutlet->text(), qtTrId("StartWatchingButtonTitle"));
+  QVERIFY(ui_->watchFolderSourcePathTextField->isEnabled());
+  QCOMPARE(WatchFile().value(QStringLiteral("IsWatching")).toBool(), false);
+}
+
+void WatchFolderTest::arrivingFileConvertedFromTheTab() {
+  SetUpFolders(3);
+  delegate_->OpenWatchFolderPreferences();
+  QVERIFY(StartAndSettle());
+  QVERIFY(Entries(Folder("out")).isEmpty());
+  // Arrives while watching, as a copy does: written under a hidden name,
+  // then renamed; and a change inside a sub-folder, which only wakes us.
+  QVERIFY(WriteDocument(In(".part")));
+  QVERIFY(QFile::rename(In(".part"), In("new.pdf")));
+  QDir().mkpath(In("sub"));
+  QTRY_COMPARE_WITH_TIMEOUT(Entries(Folder("done")), QStringList{"new.pdf"}, 20000);
+  QCOMPARE(Entries(Folder("out/new")), QStringList{"new.png"});
+  QCOMPARE(Entries(Folder("in")), QStringList{"sub"});
+}
+
+void WatchFolderTest::nameTakenInDestination_data() {
+  QTest::addColumn<bool>("overwrite");
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("free name") << false << QStringList{"a", "a 1.pdf", "a.pdf"};
+  QTest::newRow("overwrite") << true << QStringList{"a", "a.pdf"};
+}
+
+void WatchFolderTest::nameTakenInDestination() {
+  QFETCH(bool, overwrite);
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 9},
+                                {pref::kOverWriteExistingFile, overwrite}},
+                               kGeneralPreferencesFileFormat));
+  SetUpFolders(2);
+  QFile old(Folder("out/a.pdf"));
+  QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+  old.close();
+  QVERIFY(WriteDocument(In("a.pdf")));
+  const qint64 size = QFileInfo(In("a.pdf")).size();
+  QVERIFY(StartAndSettle());
+  QTEST(Entries(Folder("out")), "expected");
+  QCOMPARE(QFileInfo(Folder("out/a.pdf")).size(), overwrite ? size : 3);
+}
+
+void WatchFolderTest::failingFileStaysAndLeavesNoFolder() {
+  SetUpFolders(1);
+  QVERIFY(CopyCorpus(QStringLiteral("damaged-garbage.pdf"), In("bad.pdf")));
+  QVERIFY(CopyCorpus(QStringLiteral("enc-aes128-user.pdf"), In("locked.pdf")));
+  QVERIFY(WriteDocument(In("good.pdf")));
+  QVERIFY(StartAndSettle());
+  QCOMPARE(Entries(Folder("in")), (QStringList{"bad.pdf", "locked.pdf"}));
+  QCOMPARE(Entries(Folder("out")), QStringList{"good"});
+  // Our own writes wake the watch, yet the failed files are not tried again
+  // until they change: the queue goes quiet.
+  QVERIFY(WaitUntilIdle());
+}
+
+void WatchFolderTest::stopMidBatchLetsItFinish() {
+  SetUpFolders(1);
+  for (int i = 0; i < 12; ++i) QVERIFY(CopyCorpus(QStringLiteral("mixed-sizes.pdf"), In(QStringLiteral("m%1.pdf").arg(i))));
+  QTest::qWait(300);  // settled before the start
+  ui_->watchButtonOutlet->click();
+  QVERIFY(delegate_->IsWatching());
+  QTRY_VERIFY_WITH_TIMEOUT(!Entries(Folder("out")).isEmpty(), 20000);
+  ui_->watchButtonOutlet->click();
+  QVERIFY(!delegate_->IsWatching());
+  QVERIFY(delegate_->WaitForWatchQueueIdle(60000));
+  QVERIFY(Entries(Folder("in")).isEmpty());
+  QCOMPARE(Entries(Folder("out")).size(), 12);
+}
+
+void WatchFolderTest::newStartTakesNewSnapshot() {
+  SetUpFolders(1);
+  QVERIFY(WriteDocument(In("one.pdf")));
+  QVERIFY(StartAndSettle());
+  QCOMPARE(Entries(Folder("out/one")), QStringList{"one.png"});
+  QCOMPARE(delegate_->watchFolderPreferences.value(pref::kImageType).toInt(), 7);
+  delegate_->DoFolderWatch();
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 11}, {pref::kImageResolutionOption, 9},
+                                {pref::kCreateSeparateFolder, false}},
+                               kGeneralPreferencesFileFormat));
+  QVERIFY(WriteDocument(In("two.pdf")));
+  QVERIFY(StartAndSettle());
+  QCOMPARE(Entries(Folder("out")), (QStringList{"one", "two.bmp"}));
+}
+
+void WatchFolderTest::unreadableSettingsTakeTheWindowsValues() {
+  QVERIFY(QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat)));
+  delegate_->OpenGeneralPreferencesSettings();  // the built-in settings
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeBMP);
+  ui_->prefCreateSeparateFolderForEachFileOutlet->setChecked(false);
+  ui_->doneButtonOutlet->click();  // nothing stored
+  SetUpFolders(1);
+  QVERIFY(WriteDocument(In("a.pdf")));
+  QVERIFY(StartAndSettle());
+  QCOMPARE(Entries(Folder("out")), QStringList{"a.bmp"});
+  QVERIFY(!QFile::exists(PreferencesFilePath(kGeneralPreferencesFileFormat)));
+}
+
+void WatchFolderTest::applyWhileWatchingSaysWhenItCounts() {
+  SetUpFolders(1);
+  QVERIFY(StartAndSettle());
+  delegate_->OpenGeneralPreferencesSettings();
+  delegate_->ChangeInPreferencesControl();
+  const auto alert = AnswerNextAlert(QStringLiteral("OK"));
+  ui_->applyButtonOutlet->click();
+  QTRY_VERIFY(alert->shown);
+  QCOMPARE(alert->title, qtTrId("ConversionEffectOnWatchMsg"));
+  QCOMPARE(alert->buttons, QStringList{qtTrId("OkButtonString")});
+}
+
+void WatchFolderTest::launchWithIsWatchingResumes() {
+  SetUpFolders(2);
+  QVERIFY(StartAndSettle());
+  delegate_.reset();  // quitting keeps "IsWatching"
+  QCOMPARE(WatchFile().value(QStringLiteral("IsWatching")).toBool(), true);
+  QVERIFY(WriteDocument(In("later.pdf")));
+  delegate_ = std::make_unique<AppDelegate>(TestSettings());
+  ui_ = delegate_->preferencesUi();
+  QVERIFY(delegate_->IsWatching());
+  QCOMPARE(delegate_->PostProcessingOption(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(Entries(Folder("out")), (QStringList{"later", "later.pdf"}), 20000);
+}
+
+void WatchFolderTest::launchWithMissingFoldersDoesNotWatch() {
+  delegate_.reset();
+  QVERIFY(WritePreferencesFile({{QStringLiteral("IsWatching"), true},
+                                {QStringLiteral("SourceURL"), Folder("in").toUtf8()},
+                                {QStringLiteral("DestinationURL"), Folder("missing").toUtf8()}},
+                               kWatchFolderPreferencesFileFormat));
+  delegate_ = std::make_unique<AppDelegate>(TestSettings());
+  ui_ = delegate_->preferencesUi();
+  QVERIFY(!delegate_->IsWatching());
+  QVERIFY(!ui_->watchButtonOutlet->isEnabled());
+}
+
+QTEST_MAIN(WatchFolderTest)
+#include "tst_watchfolder.moc"
