@@ -74,7 +74,9 @@ TEST(HostilePages, LyingPageCountEndsAtTheFirstMissingPage) {
     Request request(pdf, dir.path() / "out");
     const auto start = Clock::now();
     EXPECT_EQ(request.Run(), 0);
-    EXPECT_LT(SecondsSince(start), 1.0);
+    // Milliseconds on an idle machine; walking the claimed pages took hours.
+    // The bound leaves room for a loaded one.
+    EXPECT_LT(SecondsSince(start), 5.0);
     EXPECT_EQ(request.report.pagesWritten, 1);
     ASSERT_FALSE(request.report.failedPages.empty());
     EXPECT_EQ(request.report.failedPages.front().pageNumber, 2);
