@@ -3,73 +3,69 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
-
-#include "TiffSupport.h"
+#include <limits>
 
 namespace pictavel::platform {
 namespace {
 
-struct MemoryFile {
-  std::vector<std::uint8_t>* bytes;
-  std::uint64_t position = 0;
-};
+using OutputFile = TiffOutput::Position;
 
-MemoryFile& FileOf(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+OutputFile& FileOf(thandle_t handle) { return *static_cast<OutputFile*>(handle); }
 
 tmsize_t ReadBytes(thandle_t handle, void* buffer, tmsize_t size) {
-  MemoryFile& file = FileOf(handle);
-  if (size <= 0 || file.position >= file.bytes->size()) return 0;
-  const std::size_t count =
-      std::min<std::size_t>(static_cast<std::size_t>(size), file.bytes->size() - file.position);
-  std::memcpy(buffer, file.bytes->data() + file.position, count);
-  file.position += count;
+  OutputFile& file = FileOf(handle);
+  if (size <= 0) return 0;
+  const std::size_t count = file.output->ReadAt(file.offset, static_cast<std::uint8_t*>(buffer),
+                                                static_cast<std::size_t>(size));
+  file.offset += count;
   return static_cast<tmsize_t>(count);
 }
 
 tmsize_t WriteBytes(thandle_t handle, void* buffer, tmsize_t size) {
-  MemoryFile& file = FileOf(handle);
+  OutputFile& file = FileOf(handle);
   if (size <= 0) return 0;
-  const std::uint64_t end = file.position + static_cast<std::uint64_t>(size);
-  try {
-    if (end > file.bytes->size()) file.bytes->resize(end);  // a gap left by a seek reads as zeros
-  } catch (...) {
-    return 0;  // libtiff reports the short write
-  }
-  std::memcpy(file.bytes->data() + file.position, buffer, static_cast<std::size_t>(size));
-  file.position = end;
+  const auto* data = static_cast<const std::uint8_t*>(buffer);
+  const std::size_t count = static_cast<std::size_t>(size);
+  const bool written = file.offset == file.output->Size() ? file.output->Append(data, count)
+                                                            : file.output->WriteAt(file.offset, data, count);
+  if (!written) return 0;  // libtiff reports the short write
+  file.offset += count;
   return size;
 }
 
 toff_t SeekTo(thandle_t handle, toff_t offset, int whence) {
-  MemoryFile& file = FileOf(handle);
+  OutputFile& file = FileOf(handle);
   std::uint64_t base = 0;
-  if (whence == SEEK_CUR) base = file.position;
-  if (whence == SEEK_END) base = file.bytes->size();
+  if (whence == SEEK_CUR) base = file.offset;
+  if (whence == SEEK_END) base = file.output->Size();
   // Offsets are unsigned: a relative move backwards wraps around to its place.
-  file.position = base + offset;
-  return file.position;
+  file.offset = base + offset;
+  return file.offset;
 }
 
 int CloseNothing(thandle_t) { return 0; }
-toff_t SizeOf(thandle_t handle) { return FileOf(handle).bytes->size(); }
+toff_t SizeOf(thandle_t handle) { return FileOf(handle).output->Size(); }
 int MapNothing(thandle_t, void**, toff_t*) { return 0; }
 void UnmapNothing(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
+TiffOutput::TiffOutput(ByteOutput& output, bool bigTiff, TiffErrors& errors) : position_{&output} {
+  TiffOpenOptionsPtr options = SilentTiffOptions(&errors);
+  if (!options) return;
+  tiff_.reset(TIFFClientOpenExt("page.tiff", bigTiff ? "w8" : "w", &position_, ReadBytes, WriteBytes, SeekTo,
+                                CloseNothing, SizeOf, MapNothing, UnmapNothing, options.get()));
+}
+
 bool WriteTiffInMemory(std::vector<std::uint8_t>& out, const std::function<bool(TIFF*)>& write) {
   out.clear();
   TiffErrors errors;
-  MemoryFile file{&out};
+  VectorOutput output(out);
   bool written = false;
   {
-    TiffOpenOptionsPtr options = SilentTiffOptions(&errors);
-    if (!options) return false;
-    TiffHandle tiff(TIFFClientOpenExt("page.tiff", "w", &file, ReadBytes, WriteBytes, SeekTo, CloseNothing, SizeOf,
-                                      MapNothing, UnmapNothing, options.get()));
-    if (!tiff) return false;
-    written = write(tiff.get());
+    TiffOutput tiff(output, false, errors);
+    if (!tiff.Handle()) return false;
+    written = write(tiff.Handle());
   }  // closing may still write and fail
   if (!written || errors.failed) {
     out.clear();
