@@ -13,6 +13,7 @@ namespace {
 // The window accepts 1 to 4608 dots per inch; the command line keeps the same
 // ceiling so that a typo cannot ask for a page bitmap of many gigabytes.
 constexpr std::int64_t kMaxResolution = 4608;
+constexpr std::int64_t kMaxBandMegabytes = 1 << 20;  // a terabyte
 // Same idea for the output size, whatever its unit.
 constexpr double kMaxSize = 100000.0;
 
@@ -135,6 +136,15 @@ const std::vector<OptionSpec>& Options() {
        [](ParseState& s, std::string_view v) {
          s.unitGiven = true;
          return ParseKeyword(kUnitNames, s.commandLine.request.resizeOptions.sizeUnit, v, "px, in, cm, mm or pt");
+       }},
+      {"", "--band-memory", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto megabytes = ParseNumber<std::int64_t>(v);
+         if (!megabytes || *megabytes < 1 || *megabytes > kMaxBandMegabytes) {
+           return "expected a whole number of megabytes from 1 to 1048576";
+         }
+         s.commandLine.request.bandMemoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
+         return {};
        }},
       {"", "--overwrite", false, Switch([](CommandLine& c) { c.request.overwriteExisting = 1; })},
       {"", "--separate-folder", false, Switch([](CommandLine& c) { c.separateFolder = true; })},
@@ -261,6 +271,9 @@ std::string UsageText() {
          "      --width W, --height H  output size; give one of them to keep the page's\n"
          "                         proportions, both to fit the page into W x H\n"
          "      --unit px|in|cm|mm|pt  unit of --width and --height (default px)\n"
+         "      --band-memory MB   memory one page may take while it is drawn (default\n"
+         "                         256); larger pages are drawn in bands of rows, for\n"
+         "                         png, tiff, jpeg and the other types that allow it\n"
          "      --overwrite        replace existing files instead of choosing a free name\n"
          "      --separate-folder  put each document's images into a folder of its own\n"
          "      --password-file FILE  password for encrypted documents, from the first\n"

@@ -31,6 +31,7 @@ struct ConversionJob {
   std::uint8_t overwriteExisting = 0;
   ProgressTarget* target = nullptr;
   ProgressSelector selector = nullptr;
+  std::uint64_t bandMemoryBytes = 0;  // 0: the default budget
   // Pages only ever move this from 1 to 0, possibly from several threads.
   std::atomic<std::uint8_t> allPagesSucceeded{1};
   std::unique_ptr<platform::PdfDocument> document;

@@ -40,6 +40,7 @@ std::uint8_t ConvertPDFToImages(const ImageConversion* request) {
   job.resolutionX = static_cast<float>(request->options.resolution);
   job.resolutionY = static_cast<float>(request->options.resolution);
   job.colorModel = request->options.colorModel;
+  job.bandMemoryBytes = request->bandMemoryBytes;
 
   return RunPageConversion(job, request->resizeEnabled, request->resizeOptions);
 }

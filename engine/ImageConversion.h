@@ -108,6 +108,10 @@ struct ImageConversion {
   const std::filesystem::path* sourceURL = nullptr;
   const std::filesystem::path* destinationFolderURL = nullptr;
   const std::string* outputBaseName = nullptr;
+  // Memory one page may take while it is drawn, in bytes (0: 256 MB). A
+  // page whose bitmap would be larger is drawn in bands of rows that fit,
+  // streamed into its file, when the image type allows.
+  std::uint64_t bandMemoryBytes = 0;
 };
 
 }  // namespace pictavel

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "BandedRendering.h"
 #include "ImageWriters.h"
 #include "VNLUtil.h"
 #include "platform/TiffWriter.h"
@@ -117,10 +118,12 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     // Every layout gets four bytes a pixel, so the bound does not depend on
     // the colour model.
     const std::size_t bufferBytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (bufferBytes / 4 / static_cast<std::size_t>(width) != static_cast<std::size_t>(height) ||
-        bufferBytes > MaxBitmapBytes()) {
-      return false;
+    const bool overflow = bufferBytes / 4 / static_cast<std::size_t>(width) != static_cast<std::size_t>(height);
+    if ((overflow || bufferBytes > BandMemoryBudget(job)) && CanRenderInBands(job)) {
+      const PageArea area{number, box, page->rotation, s, static_cast<int>(width), static_cast<int>(height), model};
+      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load());
     }
+    if (overflow || bufferBytes > MaxBitmapBytes()) return false;
     Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));
     if (!buffer) return false;
 

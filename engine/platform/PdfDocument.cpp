@@ -209,40 +209,59 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
   return geometry;
 }
 
-bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
-                           const PageBitmap& bitmap, Content content) const {
+namespace {
+
+bool IsDrawableBitmap(const PageBitmap& bitmap) {
   if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) return false;
   const int bpp = BytesPerPixel(bitmap.model);
-  if (bitmap.bytesPerRow > static_cast<std::size_t>(INT_MAX) ||
-      bitmap.bytesPerRow < static_cast<std::size_t>(bitmap.width) * bpp) {
-    return false;
+  return bitmap.bytesPerRow <= static_cast<std::size_t>(INT_MAX) &&
+         bitmap.bytesPerRow >= static_cast<std::size_t>(bitmap.width) * bpp;
+}
+
+struct PixelRows {
+  fz_colorspace* colorspace;
+  int width;
+  int height;
+  int alpha;
+  int stride;
+  std::uint8_t* data;
+  int firstRow;  // where the rows lie on the whole page
+};
+
+// Runs the display list into the rows, nothing but plain values around the
+// renderer's longjmp.
+bool RunIntoPixels(fz_context* ctx, fz_display_list* list, bool overprint, const fz_matrix& ctm,
+                   const fz_rect& scissor, const PixelRows& rows) {
+  volatile int ok = 0;
+  fz_separations* volatile seps = nullptr;
+  fz_pixmap* volatile pixmap = nullptr;
+  fz_device* volatile device = nullptr;
+  fz_try(ctx) {
+    // Overprint simulation needs a separations object, even an empty one.
+    if (overprint) seps = fz_new_separations(ctx, 0);
+    pixmap = fz_new_pixmap_with_data(ctx, rows.colorspace, rows.width, rows.height, seps, rows.alpha, rows.stride,
+                                     rows.data);
+    pixmap->y = rows.firstRow;
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, list, device, ctm, scissor, nullptr);
+    fz_close_device(ctx, device);
+    ok = 1;
   }
-  fz_context* ctx = ThreadContext();
-
-  fz_display_list* volatile list = nullptr;
-  volatile int overprint = 0;
-  fz_matrix pageCtm = fz_identity;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (!impl_->unlocked) return false;
-    pdf_page* volatile page = nullptr;
-    fz_try(ctx) {
-      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
-      pdf_page_transform(ctx, page, nullptr, &pageCtm);
-      overprint = fz_page_uses_overprint(ctx, &page->super);
-      list = fz_new_display_list_from_page(ctx, &page->super);
-    }
-    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
-    fz_catch(ctx) {
-      fz_drop_display_list(ctx, list);
-      return false;
-    }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_separations(ctx, seps);
   }
+  fz_catch(ctx) { ok = 0; }
+  return ok != 0;
+}
 
-  // The display list holds the page in MuPDF's page space; map that space to
-  // pixels through user space, composing in double precision.
-  const fz_matrix ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
-
+// Draws the rows [firstRow, firstRow + bitmap.height) of the page that
+// `ctm` maps to pixels. Only objects that reach the band are run when
+// `bandOnly` is set.
+bool DrawList(fz_context* ctx, fz_display_list* list, bool overprint, const fz_matrix& ctm, const PageBitmap& bitmap,
+              int firstRow, bool bandOnly, PdfDocument::Content content) {
+  const int bpp = BytesPerPixel(bitmap.model);
   fz_colorspace* colorspace = nullptr;
   int alpha = 0;
   switch (bitmap.model) {
@@ -254,7 +273,7 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   const bool tight = bitmap.bytesPerRow == static_cast<std::size_t>(bitmap.width) * bpp;
   // On an opaque white RGB bitmap the page is drawn as packed R G B into the
   // front of the buffer (still all 255) and spread out to A R G B after.
-  const bool packedRgb = alpha != 0 && tight && content == Content::OpaqueWhite &&
+  const bool packedRgb = alpha != 0 && tight && content == PdfDocument::Content::OpaqueWhite &&
                          static_cast<std::size_t>(bitmap.width) * 3 <= static_cast<std::size_t>(INT_MAX);
   int stride = static_cast<int>(bitmap.bytesPerRow);
   if (packedRgb) {
@@ -278,27 +297,11 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   // compositing can still round alpha down to 254 here and there.
   const bool opaqueBefore = alpha != 0 && reorder(ArgbToRgba);
 
-  volatile int ok = 0;
-  fz_separations* volatile seps = nullptr;
-  fz_pixmap* volatile pixmap = nullptr;
-  fz_device* volatile device = nullptr;
-  fz_try(ctx) {
-    // Overprint simulation needs a separations object, even an empty one.
-    if (overprint) seps = fz_new_separations(ctx, 0);
-    pixmap = fz_new_pixmap_with_data(ctx, colorspace, bitmap.width, bitmap.height, seps, alpha, stride,
-                                     bitmap.data);
-    device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, nullptr);
-    fz_close_device(ctx, device);
-    ok = 1;
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_pixmap(ctx, pixmap);
-    fz_drop_separations(ctx, seps);
-    fz_drop_display_list(ctx, list);
-  }
-  fz_catch(ctx) { ok = 0; }
+  const fz_rect band = bandOnly ? fz_make_rect(0, static_cast<float>(firstRow), static_cast<float>(bitmap.width),
+                                               static_cast<float>(firstRow) + static_cast<float>(bitmap.height))
+                                : fz_infinite_rect;
+  const bool ok = RunIntoPixels(ctx, list, overprint, ctm, band,
+                                {colorspace, bitmap.width, bitmap.height, alpha, stride, bitmap.data, firstRow});
 
   if (packedRgb) {
     RgbToOpaqueArgbInPlace(bitmap.data, pixelCount);
@@ -306,7 +309,65 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
     const auto toArgb = opaqueBefore ? RgbaToOpaqueArgb : RgbaToArgb;
     reorder([toArgb](std::uint8_t* p, std::size_t n) { toArgb(p, n); return true; });
   }
-  return ok != 0;
+  return ok;
+}
+
+}  // namespace
+
+struct PdfDocument::PreparedPage::Impl {
+  fz_display_list* list = nullptr;
+  bool overprint = false;
+  fz_matrix ctm = fz_identity;
+
+  ~Impl() { fz_drop_display_list(ThreadContext(), list); }
+};
+
+PdfDocument::PreparedPage::PreparedPage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfDocument::PreparedPage::~PreparedPage() = default;
+
+bool PdfDocument::PreparedPage::DrawBand(const PageBitmap& band, int firstRow, Content content) const {
+  if (!IsDrawableBitmap(band) || firstRow < 0) return false;
+  return DrawList(ThreadContext(), impl_->list, impl_->overprint, impl_->ctm, band, firstRow, true, content);
+}
+
+std::unique_ptr<PdfDocument::PreparedPage> PdfDocument::PreparePage(int pageNumber, const BoxRect& box, int rotation,
+                                                                    double scale) const {
+  fz_context* ctx = ThreadContext();
+  auto prepared = std::make_unique<PreparedPage::Impl>();
+  fz_display_list* volatile list = nullptr;
+  volatile int overprint = 0;
+  fz_matrix pageCtm = fz_identity;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->unlocked) return nullptr;
+    pdf_page* volatile page = nullptr;
+    fz_try(ctx) {
+      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
+      pdf_page_transform(ctx, page, nullptr, &pageCtm);
+      overprint = fz_page_uses_overprint(ctx, &page->super);
+      list = fz_new_display_list_from_page(ctx, &page->super);
+    }
+    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
+    fz_catch(ctx) {
+      fz_drop_display_list(ctx, list);
+      return nullptr;
+    }
+  }
+  prepared->list = list;
+  prepared->overprint = overprint != 0;
+  // The display list holds the page in MuPDF's page space; map that space to
+  // pixels through user space, composing in double precision.
+  prepared->ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
+  return std::unique_ptr<PreparedPage>(new PreparedPage(std::move(prepared)));
+}
+
+bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
+                           const PageBitmap& bitmap, Content content) const {
+  if (!IsDrawableBitmap(bitmap)) return false;
+  const auto prepared = PreparePage(pageNumber, box, rotation, scale);
+  if (!prepared) return false;
+  const PreparedPage::Impl& page = *prepared->impl_;
+  return DrawList(ThreadContext(), page.list, page.overprint, page.ctm, bitmap, 0, false, content);
 }
 
 }  // namespace pictavel::platform

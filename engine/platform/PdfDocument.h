@@ -65,6 +65,26 @@ class PdfDocument {
   bool DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale, const PageBitmap& bitmap,
                 Content content = Content::Arbitrary) const;
 
+  // A page read once and drawn a band of rows at a time, for pages whose
+  // bitmap is too large to exist whole. Used by one thread at a time.
+  class PreparedPage {
+   public:
+    ~PreparedPage();
+    PreparedPage(const PreparedPage&) = delete;
+    PreparedPage& operator=(const PreparedPage&) = delete;
+    // Draws the rows [firstRow, firstRow + band.height) of the page, as
+    // DrawPage would draw them into a bitmap of the whole page.
+    bool DrawBand(const PageBitmap& band, int firstRow, Content content = Content::Arbitrary) const;
+
+   private:
+    friend class PdfDocument;
+    struct Impl;
+    explicit PreparedPage(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+  };
+  // Null when the page cannot be read (or the document is locked).
+  std::unique_ptr<PreparedPage> PreparePage(int pageNumber, const BoxRect& box, int rotation, double scale) const;
+
  private:
   struct Impl;
   explicit PdfDocument(std::unique_ptr<Impl> impl);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "RowSink.h"
+
 namespace pictavel::platform {
 
 // One multi-page TIFF file being written. The pages go into a temporary file
@@ -26,13 +28,21 @@ class MultiPageTiffFile {
   bool Close();
   const std::filesystem::path& FinalPath() const;
 
+  // For the page writers: completes the page begun last (`written` says
+  // whether its rows went in) and closes the file after the last page.
+  bool EndPage(bool written, std::int64_t index, std::int64_t pagesInRun);
+
+  struct State;  // the libtiff handle and the file's names, for the page writers
+
  private:
-  struct State;
   std::unique_ptr<State> state_;
 
   friend bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
                             float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun,
                             bool extraAlpha);
+  friend std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
+                                                float resolutionX, float resolutionY, std::int64_t index,
+                                                std::int64_t pagesInRun, bool extraAlpha);
 };
 
 // Appends one page (a directory with SubfileType page and PageNumber
@@ -46,5 +56,13 @@ class MultiPageTiffFile {
 // unusable, libtiff fails, or closing the file fails.
 bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
                    float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha);
+
+// The same page from rows that arrive in order, a band at a time; the bands
+// are left unchanged. Finish() completes the page (and closes the file
+// after the last one); a sink dropped unfinished spoils the file, as a
+// failed page does. Null when the page cannot be begun.
+std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
+                                       float resolutionX, float resolutionY, std::int64_t index,
+                                       std::int64_t pagesInRun, bool extraAlpha);
 
 }  // namespace pictavel::platform

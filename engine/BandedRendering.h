@@ -1,0 +1,50 @@
+// Pages whose bitmap would pass the memory budget: the page is read once,
+// drawn a band of rows at a time into one small bitmap, and each band is
+// handed to a writer that takes rows in order, so the whole bitmap never
+// exists.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "ConversionJob.h"
+#include "platform/PageBitmap.h"
+#include "platform/PdfDocument.h"
+
+namespace pictavel {
+
+namespace platform {
+class MultiPageTiffFile;
+}
+
+constexpr std::uint64_t kDefaultBandMemoryBytes = std::uint64_t{256} << 20;
+
+// The job's budget for one page's bitmap, in bytes.
+std::uint64_t BandMemoryBudget(const ConversionJob& job);
+
+// True when the job's image type has a writer that takes rows in order.
+bool CanRenderInBands(const ConversionJob& job);
+
+// Rows of `bytesPerRow` bytes a band holds under `budget`: at least one,
+// at most `height`.
+int BandRows(std::uint64_t budget, std::size_t bytesPerRow, int height);
+
+// Where the page lies and the bitmap it becomes, as RenderPage worked out.
+struct PageArea {
+  int number = 0;
+  platform::BoxRect box;
+  int rotation = 0;
+  double scale = 1.0;
+  int width = 0;
+  int height = 0;
+  platform::ColorSpaceModel model = platform::ColorSpaceModel::RGB;
+};
+
+// Draws the page band by band into its writer: the multi-page TIFF file
+// when given, else a new file at `outputURL`, which appears only once
+// complete. `renderOnly` draws the bands and drops them. The page's result.
+bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::MultiPageTiffFile* tiffFile,
+                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputURL,
+                       bool renderOnly);
+
+}  // namespace pictavel
