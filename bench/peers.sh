@@ -4,18 +4,18 @@
 #
 #   bench/peers.sh [PDF...]
 #
-# Without arguments it takes every document of the shared corpus that opens,
+# Without arguments it takes every document of tests/data that opens,
 # is not encrypted and has at least one page (MANIFEST.tsv). Environment:
 #   BUILD_DIR   Release build folder holding cli/pictavel-convert
 #               (default: build-release in the repository)
-#   CORPUS_DIR  the corpus (default: ../shared/corpus beside the repository)
+#   CORPUS_DIR  the test documents (default: tests/data in the repository)
 #   REPS        repetitions per measurement; the median is reported (default 3)
 set -euo pipefail
 export LC_ALL=C  # a decimal point in $EPOCHREALTIME and in awk
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$REPO/build-release}
-CORPUS_DIR=${CORPUS_DIR:-$REPO/../shared/corpus}
+CORPUS_DIR=${CORPUS_DIR:-$REPO/tests/data}
 REPS=${REPS:-3}
 OURS=$BUILD_DIR/cli/pictavel-convert
 RENDER_ONLY=$BUILD_DIR/bench/pictavel-render-only

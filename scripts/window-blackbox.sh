@@ -18,7 +18,7 @@ SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=$(cd "${1:-$SOURCE_DIR/build}" && pwd)
 SHOTS=$(mkdir -p "${2:-$(mktemp -d)}" && cd "${2:-.}" && pwd)
 APP="$BUILD_DIR/app/pictavel"
-CORPUS="$SOURCE_DIR/../shared/corpus"
+CORPUS="$SOURCE_DIR/tests/data"
 
 if [[ -z "${PICTAVEL_ON_DISPLAY:-}" ]]; then
   PICTAVEL_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$BUILD_DIR" "$SHOTS"
@@ -112,7 +112,7 @@ check "pages are PNG at 100 dpi (850 x 1100 for a letter page)" \
 
 # A large document at 300 dpi: the sheet stays up long enough to be seen,
 # then Cancel ends the export without a report.
-"$APP" "$CORPUS/freeculture.pdf"  # handed to the running program
+"$APP" "$CORPUS/long-234-pages.pdf"  # handed to the running program
 sleep 3
 xdotool windowfocus --sync "$MAIN"
 click_at 535 572
@@ -130,7 +130,7 @@ xdotool windowfocus --sync "$(windows_named Converting | head -1)" key Escape
 check "Cancel closes the sheet" wait_for 60 sheet_is_gone
 sleep 2
 check "a cancelled export shows no report" test "$(windows_named Pictavel | wc -l)" -eq 1
-check "the cancelled document left no folder" test ! -e "$OUT/freeculture"
+check "the cancelled document left no folder" test ! -e "$OUT/long-234-pages"
 
 # Quitting stores the four options.
 xdotool windowfocus --sync "$MAIN" key ctrl+q

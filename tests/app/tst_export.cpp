@@ -587,7 +587,7 @@ void ExportTest::dragOutConvertsExactlyThoseRows() {
 }
 
 void ExportTest::quitWhileAnExportRuns() {
-  Add(Place({"freeculture.pdf>book.pdf", "tracemonkey.pdf>later.pdf"}), false);
+  Add(Place({"long-234-pages.pdf>book.pdf", "tracemonkey.pdf>later.pdf"}), false);
   SelectImageType(*delegate_, kImageTypePNG);
   SetResolutionText(*delegate_, QStringLiteral("72"));
   const QString destination = NewFolder(QStringLiteral("out"));

@@ -184,7 +184,7 @@ TEST_F(CliTest, ConvertsDocumentsAndReportsEachOne) {
 }
 
 TEST_F(CliTest, InterruptCancelsTheRun) {
-  const pid_t pid = Start({"-t", "png", "-r", "40", "-o", output_.string(), Corpus("freeculture.pdf")});
+  const pid_t pid = Start({"-t", "png", "-r", "40", "-o", output_.string(), Corpus("long-234-pages.pdf")});
   // Interrupt once the first page is out, so the handler is surely in place.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (OutputFiles().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -193,7 +193,7 @@ TEST_F(CliTest, InterruptCancelsTheRun) {
   ASSERT_EQ(kill(pid, SIGINT), 0);
   EXPECT_EQ(Wait(pid), 1);
   EXPECT_NE(Stderr().find("(cancelled)"), std::string::npos) << Stderr();
-  EXPECT_LT(OutputFiles().size(), 352u);
+  EXPECT_LT(OutputFiles().size(), 234u);
 }
 
 }  // namespace

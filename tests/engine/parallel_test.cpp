@@ -81,7 +81,7 @@ TEST(ParallelPages, CancelStopsHandingOutPages) {
   WorkerLimitGuard three(3);
   TempDir out;
   Recorder recorder(2);
-  Request request(Corpus("freeculture.pdf"), out.path(), pictavel::kImageTypePNG, 10);
+  Request request(Corpus("long-234-pages.pdf"), out.path(), pictavel::kImageTypePNG, 10);
   request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
   request.Run();
   const auto files = out.Files();
