@@ -2,106 +2,122 @@
 // must show the same pixels as the page drawn whole.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "support/Banding.h"
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
 
 namespace fs = std::filesystem;
+using banding::ConvertTwoWays;
+using banding::FileBytes;
+using banding::kVectorContent;
+using banding::OnlyFile;
+using banding::TwoWays;
 using fixtures::Corpus;
 using fixtures::FixturePage;
 using fixtures::Request;
 using fixtures::TempDir;
 
 namespace {
-
 constexpr std::uint64_t kOneMegabyte = 1 << 20;
-
-// Lines, curves and fills that meet band edges at every slant.
-const char* const kVectorContent =
-    "0 0 1 rg 72 72 144 144 re f\n"
-    "1 0 0 RG 5 w 50 700 m 550 100 l S\n"
-    "0 0.6 0 rg 306 396 m 406 396 l 406 451 361 496 306 496 c 251 496 206 451 206 396 c 206 341 251 296 306 296 c f\n"
-    "0.2 g 1 w 72 600 m 540 620 l 300 760 l h S\n";
-
-std::vector<std::uint8_t> FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Converts page 1 of `pdf` whole and in bands of about `budget` bytes, into
-// folders "whole" and "bands" under `dir`.
-struct TwoWays {
-  fs::path whole;
-  fs::path bands;
-};
-TwoWays ConvertTwoWays(const fs::path& pdf, const fs::path& dir, std::int32_t type, std::int64_t dpi,
-                       std::uint64_t budget, std::int32_t colorModel = pictavel::kColorModelRGB) {
-  TwoWays out{dir / "whole", dir / "bands"};
-  for (const fs::path& folder : {out.whole, out.bands}) {
-    fs::create_directories(folder);
-    Request request(pdf, folder, type, dpi);
-    request.Pages(pictavel::kPageRangeOnePage, 1, 1);
-    request.record.options.colorModel = colorModel;
-    if (folder == out.bands) request.record.bandMemoryBytes = budget;
-    EXPECT_EQ(request.Run(), 1) << pdf << " into " << folder;
-  }
-  return out;
-}
-
-fs::path OnlyFile(const fs::path& folder) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
-  EXPECT_EQ(files.size(), 1u) << folder;
-  return files.empty() ? fs::path() : files.front();
-}
-
-std::size_t DifferingPixels(const fixtures::DecodedImage& a, const fixtures::DecodedImage& b) {
-  const std::size_t n = static_cast<std::size_t>(a.components + (a.alpha ? 1 : 0));
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i + n <= a.samples.size(); i += n) {
-    if (!std::equal(a.samples.begin() + i, a.samples.begin() + i + n, b.samples.begin() + i)) ++differing;
-  }
-  return differing;
-}
-
 }  // namespace
 
-// A letter page at 600 dpi with a 1 MB budget: some 50 rows a band, against
-// the page drawn whole.
-TEST(BandedRendering, PagesMatchTheWholePageDrawing) {
-  TempDir dir;
-  const fs::path vector = dir.path() / "vector.pdf";
-  fixtures::WritePdf(vector, {FixturePage{"0 0 612 792", "", 0, kVectorContent}});
+// Text pages draw the same in bands, so the streamed writers must give the
+// very same files (PNG only splits its compressed data differently).
+TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
   struct Case {
-    fs::path pdf;
-    std::size_t allowedPerMille;  // of the page's pixels
+    const char* label;
+    std::int32_t type;
+    std::int32_t colorModel;
   };
-  const Case cases[] = {{vector, 1},
-                        {Corpus("tracemonkey.pdf"), 1},
-                        {Corpus("alphatrans.pdf"), 5},
-                        {Corpus("images-two-sizes.pdf"), 20},
-                        {Corpus("knockout-groups.pdf"), 5}};
+  const Case cases[] = {
+      {"tiff rgb", pictavel::kImageTypeTIFF, pictavel::kColorModelRGB},
+      {"tiff gray", pictavel::kImageTypeTIFF, pictavel::kColorModelGray},
+      {"tiff cmyk", pictavel::kImageTypeTIFFCMYK, pictavel::kColorModelRGB},
+      {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::kColorModelRGB},
+      {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::kColorModelCMYK},
+      {"png gray", pictavel::kImageTypePNG, pictavel::kColorModelGray},
+  };
+  TempDir dir;
   for (const Case& c : cases) {
-    const fs::path& pdf = c.pdf;
-    const fs::path work = dir.path() / pdf.stem();
-    const TwoWays files = ConvertTwoWays(pdf, work, pictavel::kImageTypePNG, 600, kOneMegabyte);
-    const auto whole = fixtures::ReadImage(OnlyFile(files.whole));
-    const auto bands = fixtures::ReadImage(OnlyFile(files.bands));
-    ASSERT_TRUE(whole && bands) << pdf;
-    ASSERT_EQ(whole->width, bands->width);
-    ASSERT_EQ(whole->height, bands->height);
-    ASSERT_EQ(whole->samples.size(), bands->samples.size());
-    const std::size_t pixels = static_cast<std::size_t>(whole->width) * static_cast<std::size_t>(whole->height);
-    const std::size_t differing = DifferingPixels(*whole, *bands);
-    // The renderer clips what it draws to the band: a slanted edge that
-    // crosses a band's top is walked from the clipped point, and an image is
-    // scaled for the visible part only, so anti-aliased edges and scaled
-    // images can come out a level or so apart, never more than a sliver.
-    EXPECT_LE(differing, pixels * c.allowedPerMille / 1000) << pdf;
-    std::printf("%s: %zu of %zu pixels differ\n", pdf.filename().c_str(), differing, pixels);
-    fs::remove_all(work);
+    const fs::path work = dir.path() / c.label;
+    const TwoWays files =
+        ConvertTwoWays(Corpus("tracemonkey.pdf"), work, c.type, 100, 64 * 1024, c.colorModel);
+    const fs::path whole = OnlyFile(files.whole);
+    const fs::path bands = OnlyFile(files.bands);
+    if (c.type == pictavel::kImageTypePNG) {
+      const auto a = codec_readers::ReadPng(FileBytes(whole));
+      const auto b = codec_readers::ReadPng(FileBytes(bands));
+      ASSERT_TRUE(a && b) << c.label;
+      EXPECT_EQ(a->colorType, b->colorType) << c.label;
+      EXPECT_TRUE(a->samples == b->samples) << c.label;
+    } else {
+      EXPECT_TRUE(FileBytes(whole) == FileBytes(bands)) << c.label;
+    }
+  }
+}
+
+TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
+  TempDir dir;
+  const fs::path pdf = Corpus("tracemonkey.pdf");
+  std::vector<std::vector<codec_readers::TiffPage>> runs;
+  for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{64 * 1024}}) {
+    const fs::path folder = dir.path() / std::to_string(budget);
+    fs::create_directories(folder);
+    Request request(pdf, folder, pictavel::kImageTypeMultiPageTIFF, 100);
+    request.Pages(pictavel::kPageRangeRange, 1, 3);
+    request.record.bandMemoryBytes = budget;
+    ASSERT_EQ(request.Run(), 1);
+    const auto pages = codec_readers::ReadTiff(OnlyFile(folder));
+    ASSERT_TRUE(pages);
+    runs.push_back(*pages);
+  }
+  ASSERT_EQ(runs[0].size(), 3u);
+  ASSERT_EQ(runs[1].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(runs[1][i].pageNumber, runs[0][i].pageNumber);
+    EXPECT_EQ(runs[1][i].samplesPerPixel, 3);
+    const auto& whole = runs[0][i].samples;
+    const auto& bands = runs[1][i].samples;
+    ASSERT_EQ(bands.size(), whole.size());
+    // Page 2 holds figures, whose edges and scaled images may differ by a
+    // level here and there (see PagesMatchTheWholePageDrawing).
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < whole.size(); ++k) differing += whole[k] != bands[k];
+    EXPECT_LE(differing, whole.size() / 50) << "page " << i + 1;
+  }
+}
+
+// Types whose files need the whole page keep drawing it whole within the
+// machine's limit, and fail beyond it; a banded page its format cannot hold
+// fails. No failure leaves a file or a temporary behind.
+TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
+  TempDir dir;
+  const fs::path letter = dir.path() / "letter.pdf";
+  fixtures::WritePdf(letter, {FixturePage{"0 0 612 792", "", 0, kVectorContent}});
+  const fs::path wide = dir.path() / "wide.pdf";  // 70,400 pixels wide at 4608 dpi: beyond JPEG's 65,500
+  fixtures::WritePdf(wide, {FixturePage{"0 0 1100 10", "", 0, kVectorContent}});
+  struct Case {
+    const char* label;
+    fs::path pdf;
+    std::int32_t type;
+    std::int64_t dpi;
+    std::uint64_t budget;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true},
+      {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false},
+      {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir.path() / c.label;
+    fs::create_directories(folder);
+    Request request(c.pdf, folder, c.type, c.dpi);
+    request.record.bandMemoryBytes = c.budget;
+    EXPECT_EQ(request.Run(), c.succeeds ? 1 : 0) << c.label;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, c.succeeds ? 1u : 0u) << c.label;
   }
 }
