@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "BitmapRows.h"
+#include "BmpEncoder.h"
 #include "JpegEncoder.h"
 #include "PngEncoder.h"
+#include "TgaEncoder.h"
 #include "TiffEncoder.h"
+#include "XbmEncoder.h"
 
 namespace pictavel::platform {
 namespace {
@@ -27,6 +30,9 @@ constexpr SinkEntry kSinks[] = {
     {"public.png", CreatePNGRowSink},
     {"public.tiff", CreateTIFFRowSink},
     {"public.jpeg", CreateJPEGRowSink},
+    {"com.microsoft.bmp", CreateBMPRowSink},
+    {"com.truevision.tga-image", CreateTargaRowSink},
+    {"public.xbitmap-image", CreateXBitmapRowSink},
 };
 
 SinkMaker FindSink(std::string_view typeIdentifier) {

@@ -37,6 +37,10 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::kColorModelRGB},
       {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::kColorModelCMYK},
       {"png gray", pictavel::kImageTypePNG, pictavel::kColorModelGray},
+      {"bmp rgb", pictavel::kImageTypeBMP, pictavel::kColorModelRGB},
+      {"bmp gray", pictavel::kImageTypeBMP, pictavel::kColorModelGray},
+      {"targa rgb", pictavel::kImageTypeTarga, pictavel::kColorModelRGB},
+      {"xbm", pictavel::kImageTypeXBitmap, pictavel::kColorModelRGB},
   };
   TempDir dir;
   for (const Case& c : cases) {
