@@ -9,6 +9,7 @@
 #include "BitmapRows.h"
 #include "BmpEncoder.h"
 #include "JpegEncoder.h"
+#include "PdfImageEncoder.h"
 #include "PngEncoder.h"
 #include "TgaEncoder.h"
 #include "TiffEncoder.h"
@@ -33,6 +34,8 @@ constexpr SinkEntry kSinks[] = {
     {"com.microsoft.bmp", CreateBMPRowSink},
     {"com.truevision.tga-image", CreateTargaRowSink},
     {"public.xbitmap-image", CreateXBitmapRowSink},
+    {"com.adobe.pdf", CreatePDFRowSink},
+    {"com.adobe.illustrator.ai-image", CreatePDFRowSink},
 };
 
 SinkMaker FindSink(std::string_view typeIdentifier) {

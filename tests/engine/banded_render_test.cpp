@@ -1,6 +1,9 @@
 // Pages drawn in bands of rows and streamed into their writers: the files
 // must show the same pixels as the page drawn whole.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
 
 #include "support/Banding.h"
 #include "support/CodecReaders.h"
@@ -19,7 +22,36 @@ using fixtures::Request;
 using fixtures::TempDir;
 
 namespace {
+
 constexpr std::uint64_t kOneMegabyte = 1 << 20;
+
+// The inflated data of the first image stream of one of our PDF files.
+std::vector<std::uint8_t> ImageSamplesOfPdf(const std::vector<std::uint8_t>& file) {
+  const std::string text(file.begin(), file.end());
+  const std::size_t image = text.find("/Subtype /Image");
+  const std::size_t start = text.find("stream\n", image);
+  const std::size_t end = text.find("\nendstream", start);
+  if (image == std::string::npos || start == std::string::npos || end == std::string::npos) return {};
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return {};
+  std::vector<std::uint8_t> out(1 << 16);
+  std::size_t used = 0;
+  z.next_in = const_cast<Bytef*>(file.data() + start + 7);
+  z.avail_in = static_cast<uInt>(end - start - 7);
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    z.next_out = out.data() + used;
+    z.avail_out = static_cast<uInt>(out.size() - used);
+    result = inflate(&z, Z_NO_FLUSH);
+    used = out.size() - z.avail_out;
+  }
+  inflateEnd(&z);
+  if (result != Z_STREAM_END) return {};
+  out.resize(used);
+  return out;
+}
+
 }  // namespace
 
 // Text pages draw the same in bands, so the streamed writers must give the
@@ -41,6 +73,8 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"bmp gray", pictavel::kImageTypeBMP, pictavel::kColorModelGray},
       {"targa rgb", pictavel::kImageTypeTarga, pictavel::kColorModelRGB},
       {"xbm", pictavel::kImageTypeXBitmap, pictavel::kColorModelRGB},
+      {"pdf rgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB},
+      {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -55,6 +89,12 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       ASSERT_TRUE(a && b) << c.label;
       EXPECT_EQ(a->colorType, b->colorType) << c.label;
       EXPECT_TRUE(a->samples == b->samples) << c.label;
+    } else if (c.type == pictavel::kImageTypePDF) {
+      // The streamed file gives its image's length with leading zeros.
+      const auto a = ImageSamplesOfPdf(FileBytes(whole));
+      const auto b = ImageSamplesOfPdf(FileBytes(bands));
+      EXPECT_FALSE(a.empty()) << c.label;
+      EXPECT_TRUE(a == b) << c.label;
     } else {
       EXPECT_TRUE(FileBytes(whole) == FileBytes(bands)) << c.label;
     }
