@@ -9,6 +9,7 @@
 #include "BitmapRows.h"
 #include "BmpEncoder.h"
 #include "JpegEncoder.h"
+#include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
 #include "PngEncoder.h"
 #include "TgaEncoder.h"
@@ -36,6 +37,7 @@ constexpr SinkEntry kSinks[] = {
     {"public.xbitmap-image", CreateXBitmapRowSink},
     {"com.adobe.pdf", CreatePDFRowSink},
     {"com.adobe.illustrator.ai-image", CreatePDFRowSink},
+    {"com.ilm.openexr-image", CreateOpenEXRRowSink},
 };
 
 SinkMaker FindSink(std::string_view typeIdentifier) {

@@ -75,6 +75,7 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"xbm", pictavel::kImageTypeXBitmap, pictavel::kColorModelRGB},
       {"pdf rgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB},
       {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
+      {"openexr", pictavel::kImageTypeOpenEXR, pictavel::kColorModelRGB},
   };
   TempDir dir;
   for (const Case& c : cases) {
