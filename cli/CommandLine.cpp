@@ -273,7 +273,7 @@ std::string UsageText() {
          "      --unit px|in|cm|mm|pt  unit of --width and --height (default px)\n"
          "      --band-memory MB   memory one page may take while it is drawn (default\n"
          "                         256); larger pages are drawn in bands of rows, for\n"
-         "                         png, tiff, jpeg, bmp, tga, xbm, pdf and exr\n"
+         "                         png, tiff, jpeg, bmp, tga, xbm, pdf, exr and fax\n"
          "      --overwrite        replace existing files instead of choosing a free name\n"
          "      --separate-folder  put each document's images into a folder of its own\n"
          "      --password-file FILE  password for encrypted documents, from the first\n"

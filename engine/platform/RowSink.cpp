@@ -8,6 +8,7 @@
 
 #include "BitmapRows.h"
 #include "BmpEncoder.h"
+#include "FaxEncoder.h"
 #include "JpegEncoder.h"
 #include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
@@ -38,6 +39,7 @@ constexpr SinkEntry kSinks[] = {
     {"com.adobe.pdf", CreatePDFRowSink},
     {"com.adobe.illustrator.ai-image", CreatePDFRowSink},
     {"com.ilm.openexr-image", CreateOpenEXRRowSink},
+    {"public.fax", CreateFaxRowSink},
 };
 
 SinkMaker FindSink(std::string_view typeIdentifier) {

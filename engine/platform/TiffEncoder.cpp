@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "BitmapRows.h"
-#include "TiffInMemory.h"
+#include "TiffOutput.h"
 #include "TiffSupport.h"
 
 namespace pictavel::platform {

@@ -76,6 +76,7 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"pdf rgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB},
       {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
       {"openexr", pictavel::kImageTypeOpenEXR, pictavel::kColorModelRGB},
+      {"fax", pictavel::kImageTypeFax, pictavel::kColorModelRGB},
   };
   TempDir dir;
   for (const Case& c : cases) {

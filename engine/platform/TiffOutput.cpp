@@ -1,4 +1,4 @@
-#include "TiffInMemory.h"
+#include "TiffOutput.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -55,23 +55,6 @@ TiffOutput::TiffOutput(ByteOutput& output, bool bigTiff, TiffErrors& errors) : p
   if (!options) return;
   tiff_.reset(TIFFClientOpenExt("page.tiff", bigTiff ? "w8" : "w", &position_, ReadBytes, WriteBytes, SeekTo,
                                 CloseNothing, SizeOf, MapNothing, UnmapNothing, options.get()));
-}
-
-bool WriteTiffInMemory(std::vector<std::uint8_t>& out, const std::function<bool(TIFF*)>& write) {
-  out.clear();
-  TiffErrors errors;
-  VectorOutput output(out);
-  bool written = false;
-  {
-    TiffOutput tiff(output, false, errors);
-    if (!tiff.Handle()) return false;
-    written = write(tiff.Handle());
-  }  // closing may still write and fail
-  if (!written || errors.failed) {
-    out.clear();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace pictavel::platform

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,10 +34,5 @@ class TiffOutput {
   Position position_;
   TiffHandle tiff_;
 };
-
-// Opens a handle on an empty in-memory file, lets `write` fill it and closes
-// it. True when `write` said so and libtiff reported no error, closing
-// included; `out` holds the file then, and is empty otherwise.
-bool WriteTiffInMemory(std::vector<std::uint8_t>& out, const std::function<bool(TIFF*)>& write);
 
 }  // namespace pictavel::platform
