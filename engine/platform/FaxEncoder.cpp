@@ -39,49 +39,29 @@ void SetFaxTags(TIFF* tiff, int width, int height, Resolution resolution) {
 
 // Luma of the page over white paper, black below half, min-is-white bits,
 // a row at a time.
-class FaxSink final : public RowSink {
+class FaxSink final : public TiffRowSink {
  public:
   FaxSink(const PageShape& shape, ByteOutput& output)
-      : shape_(shape), tiff_(output, false, errors_), ink_(static_cast<std::size_t>(shape.width)),
-        bits_((static_cast<std::size_t>(shape.width) + 7) / 8) {}
+      : TiffRowSink(output, false, shape.width, shape.height), shape_(shape),
+        ink_(static_cast<std::size_t>(shape.width)), bits_((static_cast<std::size_t>(shape.width) + 7) / 8) {}
 
   bool Start(Resolution resolution) {
-    if (tiff_.Handle() == nullptr) return false;
-    SetFaxTags(tiff_.Handle(), shape_.width, shape_.height, resolution);
-    return !errors_.failed;
-  }
-
-  bool Rows(const PageBitmap& band) override {
-    TIFF* tiff = tiff_.Handle();
-    if (tiff == nullptr || band.width != shape_.width || next_ + band.height > shape_.height) return Fail();
-    for (int r = 0; r < band.height; ++r, ++next_) {
-      LumaRow(band, r, ink_.data());
-      for (std::uint8_t& value : ink_) value = value < kHalfLuma ? 1 : 0;
-      PackInkBits(ink_.data(), band.width, BitOrder::MostSignificantFirst, bits_.data());
-      if (TIFFWriteScanline(tiff, bits_.data(), static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
-    }
-    return true;
-  }
-
-  bool Finish() override {
-    TIFF* tiff = tiff_.Handle();
-    if (tiff == nullptr || next_ != shape_.height || TIFFWriteDirectory(tiff) != 1) return Fail();
-    tiff_.Close();  // closing may still write and fail
-    return !errors_.failed;
+    if (Handle() == nullptr) return false;
+    SetFaxTags(Handle(), shape_.width, shape_.height, resolution);
+    return !Failed();
   }
 
  private:
-  bool Fail() {
-    tiff_.Close();
-    return false;
+  const std::uint8_t* Scanline(const PageBitmap& band, int row) override {
+    LumaRow(band, row, ink_.data());
+    for (std::uint8_t& value : ink_) value = value < kHalfLuma ? 1 : 0;
+    PackInkBits(ink_.data(), band.width, BitOrder::MostSignificantFirst, bits_.data());
+    return bits_.data();
   }
 
   PageShape shape_;
-  TiffErrors errors_;  // must outlive the handle, which reports into it
-  TiffOutput tiff_;
   std::vector<std::uint8_t> ink_;
   std::vector<std::uint8_t> bits_;
-  int next_ = 0;
 };
 
 }  // namespace

@@ -23,8 +23,6 @@ void CopyCmykRow(const std::uint8_t* in, std::uint8_t* out, int pixels) {
 void ToRgbRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToPremultipliedRgb(in, out, pixels, false); }
 void ToRgbaRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToPremultipliedRgb(in, out, pixels, true); }
 
-// Every row goes through a buffer: libtiff may change the rows it is given
-// while encoding, and the bitmap is the caller's.
 RowConverter LayoutFor(const PageShape& shape, TiffPageLayout& layout) {
   switch (shape.model) {
     case ColorSpaceModel::Gray:
@@ -60,50 +58,30 @@ bool NeedsBigTiff(const TiffPageLayout& layout) {
   return samples > std::uint64_t{UINT32_MAX} - kRoomForTags;
 }
 
-class TiffSink final : public RowSink {
+class TiffSink final : public TiffRowSink {
  public:
   TiffSink(const TiffPageLayout& layout, RowConverter convert, ByteOutput& output)
-      : layout_(layout), convert_(convert), tiff_(output, NeedsBigTiff(layout), errors_),
+      : TiffRowSink(output, NeedsBigTiff(layout), layout.width, layout.height), layout_(layout), convert_(convert),
         row_(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel)) {}
 
   bool Start() {
-    TIFF* tiff = tiff_.Handle();
+    TIFF* tiff = Handle();
     if (tiff == nullptr) return false;
     SetPageTags(tiff, layout_);
     if (layout_.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
     SetStripRows(tiff, layout_);
-    return !errors_.failed;
-  }
-
-  bool Rows(const PageBitmap& band) override {
-    TIFF* tiff = tiff_.Handle();
-    if (tiff == nullptr || band.width != layout_.width || next_ + band.height > layout_.height) return Fail();
-    for (int r = 0; r < band.height; ++r, ++next_) {
-      convert_(BitmapRow(band, r), row_.data(), band.width);
-      if (TIFFWriteScanline(tiff, row_.data(), static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
-    }
-    return true;
-  }
-
-  bool Finish() override {
-    TIFF* tiff = tiff_.Handle();
-    if (tiff == nullptr || next_ != layout_.height || TIFFWriteDirectory(tiff) != 1) return Fail();
-    tiff_.Close();  // closing may still write and fail
-    return !errors_.failed;
+    return !Failed();
   }
 
  private:
-  bool Fail() {
-    tiff_.Close();
-    return false;
+  const std::uint8_t* Scanline(const PageBitmap& band, int row) override {
+    convert_(BitmapRow(band, row), row_.data(), band.width);
+    return row_.data();
   }
 
   TiffPageLayout layout_;
   RowConverter convert_;
-  TiffErrors errors_;  // must outlive the handle, which reports into it
-  TiffOutput tiff_;
   std::vector<std::uint8_t> row_;
-  int next_ = 0;
 };
 
 std::unique_ptr<TiffSink> MakeTiffSink(const PageShape& shape, const ImageProperties& properties,

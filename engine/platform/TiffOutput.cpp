@@ -57,4 +57,23 @@ TiffOutput::TiffOutput(ByteOutput& output, bool bigTiff, TiffErrors& errors) : p
                                 CloseNothing, SizeOf, MapNothing, UnmapNothing, options.get()));
 }
 
+bool TiffRowSink::Rows(const PageBitmap& band) {
+  TIFF* tiff = tiff_.Handle();
+  if (tiff == nullptr || band.width != width_ || next_ + band.height > height_) return Fail();
+  for (int r = 0; r < band.height; ++r, ++next_) {
+    // libtiff may change the rows it is given while encoding: never a row
+    // of the band itself.
+    auto* scanline = const_cast<std::uint8_t*>(Scanline(band, r));
+    if (TIFFWriteScanline(tiff, scanline, static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
+  }
+  return true;
+}
+
+bool TiffRowSink::Finish() {
+  TIFF* tiff = tiff_.Handle();
+  if (tiff == nullptr || next_ != height_ || TIFFWriteDirectory(tiff) != 1) return Fail();
+  tiff_.Close();  // closing may still write and fail
+  return !errors_.failed;
+}
+
 }  // namespace pictavel::platform

@@ -35,4 +35,34 @@ class TiffOutput {
   TiffHandle tiff_;
 };
 
+// A page written through libtiff a scanline at a time as its rows arrive;
+// the writers say how a row of a band becomes a scanline.
+class TiffRowSink : public RowSink {
+ public:
+  TiffRowSink(ByteOutput& output, bool bigTiff, int width, int height)
+      : tiff_(output, bigTiff, errors_), width_(width), height_(height) {}
+
+  bool Rows(const PageBitmap& band) override;
+  bool Finish() override;
+
+ protected:
+  // Null when libtiff could not open the file.
+  TIFF* Handle() const { return tiff_.Handle(); }
+  bool Failed() const { return errors_.failed; }
+  // Row `row` of `band` as the scanline to write, valid until the next call.
+  virtual const std::uint8_t* Scanline(const PageBitmap& band, int row) = 0;
+
+ private:
+  bool Fail() {
+    tiff_.Close();
+    return false;
+  }
+
+  TiffErrors errors_;  // must outlive the handle, which reports into it
+  TiffOutput tiff_;
+  int width_;
+  int height_;
+  int next_ = 0;
+};
+
 }  // namespace pictavel::platform
