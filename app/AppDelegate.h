@@ -303,6 +303,11 @@ class AppDelegate : public QObject {
   // settings; the progress sheet keeps the box from changing meanwhile.
   bool exportSeparateFolder_ = true;
   std::unique_ptr<ProgressTarget> exportProgressTarget_;
+  // Every document of the running export, which no output may replace.
+  std::vector<std::filesystem::path> exportDocuments_;
+  // "document: why" for each document that failed, for the closing report.
+  // Written by the export thread, read on the main thread while it waits.
+  QStringList exportFailures_;
   friend class ExportProgressTarget;
 };
 

@@ -72,6 +72,9 @@ void AppDelegate::ExportToImages() {
     GetConversionSettings(&conversionTemplate);
     items = sourceURLs;
     numOfFilesForConversion = static_cast<int>(items.size());
+    exportFailures_.clear();
+    exportDocuments_.clear();
+    for (const FileListItemRef& item : items) exportDocuments_.push_back(LocalPath(item->FilePath.toLocalFile()));
     BeginProgressSheet();
     ChangeProgressStatus(kStatusStarted);
   });
@@ -129,17 +132,37 @@ bool AppDelegate::GetConversionSettings(ImageConversion* request) {
 
 bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion request) {
   ExportDocumentPaths paths;
-  if (!GetConversionSettingsFor(&request, item, paths)) return false;
+  const QString name = item.FilePath.fileName();
+  if (!GetConversionSettingsFor(&request, item, paths)) {
+    //% "%1: the output folder cannot be created"
+    exportFailures_ << qtTrId("ExportFailureNoFolder").arg(name);
+    return false;
+  }
   RunOnMainThread([&] {
     ResetPageProcessingProgressBar(item.NumOfPages);
     ChangeProgressStatus(kStatusNextDocument);
   });
-  const bool converted = ConvertPDFToImages(&request) != 0;
-  // A document that failed, or that was cancelled while it ran, leaves no
+  request.protectedFiles = &exportDocuments_;
+  ConversionReport report;
+  const bool converted = ConvertPDFToImages(&request, &report) != 0;
+  // A cancel keeps what was written; only a document that failed leaves no
   // folder of its own behind.
-  if ((!converted || ExportShouldStop()) && exportSeparateFolder_ && paths.madeOwnFolder) {
-    std::error_code ignored;
-    fs::remove_all(paths.outputFolder, ignored);
+  const bool cancelled = ExportShouldStop() && report.failedPages.empty() && report.documentFailure.empty();
+  if (!converted && !cancelled) {
+    if (exportSeparateFolder_ && paths.madeOwnFolder) {
+      std::error_code ignored;
+      fs::remove_all(paths.outputFolder, ignored);
+    }
+    QString reason = QString::fromStdString(report.documentFailure);
+    if (reason.isEmpty() && !report.failedPages.empty()) {
+      const PageFailure& first = report.failedPages.front();
+      //% "page %1: %2"
+      reason = qtTrId("ExportFailurePage").arg(first.pageNumber).arg(QString::fromStdString(first.reason));
+    }
+    //% "some pages could not be written"
+    if (reason.isEmpty()) reason = qtTrId("ExportFailureUnknown");
+    //% "%1: %2"
+    exportFailures_ << qtTrId("ExportFailureLine").arg(name, reason);
   }
   return converted;
 }

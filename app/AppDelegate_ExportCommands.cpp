@@ -90,6 +90,14 @@ void AppDelegate::AlertOnSuccessConversion(int status) {
     headline = qtTrId("SuccessfullConvertMsg");
     secondButton = openDestination;
   }
+  // Why each document failed, the first few of them.
+  if (status == 2 || status == 3) {
+    constexpr qsizetype kShown = 8;
+    QStringList lines = exportFailures_.mid(0, kShown);
+    //% "… and %1 more"
+    if (exportFailures_.size() > kShown) lines << qtTrId("ExportFailuresMore").arg(exportFailures_.size() - kShown);
+    if (!lines.isEmpty()) message += QStringLiteral("\n\n") + lines.join(u'\n');
+  }
   //% "Conversion Completed"
   DeliverUserNotification(qtTrId("Conversion Completed"), QStringLiteral("%1\n%2").arg(headline, message));
   const int answer =

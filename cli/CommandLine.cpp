@@ -105,6 +105,7 @@ const std::vector<OptionSpec>& Options() {
        [](ParseState& s, std::string_view v) -> std::string {
          const auto code = ImageTypeFromText(v);
          if (!code) return "expected an image type code 1-23 or a type name";
+         if (!ImageTypeHasEncoder(*code)) return "this system has no encoder for this type; see --help";
          s.commandLine.request.options.imageType = *code;
          return {};
        }},
@@ -137,13 +138,29 @@ const std::vector<OptionSpec>& Options() {
          s.unitGiven = true;
          return ParseKeyword(kUnitNames, s.commandLine.request.resizeOptions.sizeUnit, v, "px, in, cm, mm or pt");
        }},
+      {"", "--page-time-limit", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto seconds = ParseNumber<double>(v);
+         if (!seconds || !(*seconds > 0.0 && *seconds <= 86400.0)) return "expected seconds above 0, at most 86400";
+         s.commandLine.request.pageBudget.seconds = *seconds;
+         return {};
+       }},
+      {"", "--page-memory-limit", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto megabytes = ParseNumber<std::int64_t>(v);
+         if (!megabytes || *megabytes < 16 || *megabytes > (std::int64_t{1} << 24)) {
+           return "expected a whole number of megabytes, at least 16";
+         }
+         s.commandLine.request.pageBudget.memoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
+         return {};
+       }},
       {"", "--band-memory", true,
        [](ParseState& s, std::string_view v) -> std::string {
          const auto megabytes = ParseNumber<std::int64_t>(v);
          if (!megabytes || *megabytes < 1 || *megabytes > kMaxBandMegabytes) {
            return "expected a whole number of megabytes from 1 to 1048576";
          }
-         s.commandLine.request.bandMemoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
+         s.commandLine.request.pageBudget.bandMemoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
          return {};
        }},
       {"", "--overwrite", false, Switch([](CommandLine& c) { c.request.overwriteExisting = 1; })},
@@ -271,10 +288,16 @@ std::string UsageText() {
          "      --width W, --height H  output size; give one of them to keep the page's\n"
          "                         proportions, both to fit the page into W x H\n"
          "      --unit px|in|cm|mm|pt  unit of --width and --height (default px)\n"
-         "      --band-memory MB   memory one page may take while it is drawn (default\n"
-         "                         256); larger pages are drawn in bands of rows, for\n"
-         "                         png, tiff, jpeg, bmp, tga, xbm, pdf, exr and fax\n"
-         "      --overwrite        replace existing files instead of choosing a free name\n"
+         "      --overwrite        replace existing files instead of choosing a free name;\n"
+         "                         folders, other non-regular files and the documents\n"
+         "                         being converted are never replaced\n"
+         "      --page-time-limit S  a page that takes longer than S seconds to draw\n"
+         "                         fails (default 120)\n"
+         "      --page-memory-limit MB  a page whose drawing needs more than MB megabytes\n"
+         "                         fails (default 2048)\n"
+         "      --band-memory MB   memory a page's image may take (default 256); larger\n"
+         "                         pages are drawn in bands of rows, for png, tiff,\n"
+         "                         jpeg, bmp, tga, xbm, pdf, exr and fax\n"
          "      --separate-folder  put each document's images into a folder of its own\n"
          "      --password-file FILE  password for encrypted documents, from the first\n"
          "                         line of FILE; without it the empty password is tried and,\n"

@@ -12,6 +12,9 @@
 namespace pictavel::cli {
 namespace {
 
+// Failed pages named in one result line; the rest are counted.
+constexpr std::size_t kReasonsShown = 3;
+
 // How many pages the engine will convert, with the range clamped the way the
 // engine clamps it; only the progress bar relies on it.
 std::int64_t PagesInRun(const ImageConversionOptions& options, std::int64_t pageCount) {
@@ -35,22 +38,65 @@ struct OpenedDocument {
   std::int64_t pageCount = 0;
 };
 
+// Why no password opened the document, told apart from damage and from a
+// run that simply had no way to ask.
+std::string LockedReason(const platform::PdfDocument& document, const PasswordSource& passwords) {
+  if (InterruptRequested()) return "cancelled";
+  if (document.WasRepaired()) return "damaged beyond repair (the repaired file is locked by a password)";
+  if (passwords.filePassword || passwords.mayPrompt) return "wrong password";
+  return "a password is needed: give --password-file, or run on a terminal to be asked";
+}
+
 // Opens the document once to tell "cannot open" and "wrong password" apart
-// from failed pages, which the engine's answer alone cannot.
+// from failed pages, and to ask for a password on the terminal.
 std::optional<OpenedDocument> CheckDocument(const std::filesystem::path& file, const RunSettings& settings,
                                             ProgressDisplay& display) {
   const std::string name = file.string();
-  const auto document = platform::PdfDocument::CreateWithPath(file);
+  std::string failure;
+  const auto document = platform::PdfDocument::CreateWithPath(file, &failure);
   if (!document) {
-    display.ReportFailed(name, "cannot open");
+    display.ReportFailed(name, failure.empty() ? "cannot open" : failure);
     return std::nullopt;
   }
   std::optional<std::string> password = FindDocumentPassword(*document, settings.passwords, name);
   if (!password) {
-    display.ReportFailed(name, InterruptRequested() ? "cancelled" : "wrong password");
+    display.ReportFailed(name, LockedReason(*document, settings.passwords));
+    return std::nullopt;
+  }
+  if (document->NumberOfPages() < 1) {
+    display.ReportFailed(name, "the document has no pages");
     return std::nullopt;
   }
   return OpenedDocument{std::move(*password), document->NumberOfPages()};
+}
+
+std::string PagesText(std::int64_t first, std::int64_t last) {
+  return first == last ? "page " + std::to_string(first)
+                       : "pages " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+// What the user asked for when it differs from what the document allowed.
+std::string ClampNote(const ImageConversionOptions& options, const ConversionReport& report) {
+  if (options.pageRangeType != kPageRangeOnePage && options.pageRangeType != kPageRangeRange) return {};
+  const std::int64_t askedLast = options.pageRangeType == kPageRangeOnePage ? options.pageRangeStart
+                                                                             : options.pageRangeEnd;
+  if (report.firstPage == options.pageRangeStart && report.lastPage == askedLast) return {};
+  return "converted " + PagesText(report.firstPage, report.lastPage) + " of " + std::to_string(report.pageCount) +
+         "; the document has no " + PagesText(options.pageRangeStart, askedLast);
+}
+
+std::string FailureText(const ConversionReport& report) {
+  if (!report.documentFailure.empty()) return report.documentFailure;
+  if (report.failedPages.empty()) return "some pages failed";
+  std::string text;
+  for (std::size_t i = 0; i < report.failedPages.size() && i < kReasonsShown; ++i) {
+    if (i > 0) text += "; ";
+    text += "page " + std::to_string(report.failedPages[i].pageNumber) + ": " + report.failedPages[i].reason;
+  }
+  if (report.failedPages.size() > kReasonsShown) {
+    text += "; and " + std::to_string(report.failedPages.size() - kReasonsShown) + " more pages";
+  }
+  return text;
 }
 
 }  // namespace
@@ -75,20 +121,32 @@ bool ConvertDocument(const std::filesystem::path& file, const RunSettings& setti
   request.destinationFolderURL = &folder;
   request.options.password = &opened->password;
   request.progressCallback = {&display, &ProgressTarget::UpdatePageProgressStatus};
+  request.protectedFiles = &settings.documents;
 
   display.BeginDocument(file.filename().string(), PagesInRun(request.options, opened->pageCount));
-  // A run cut short by Ctrl-C may still answer 1: pages never handed out do
-  // not count as failed in the engine, but the document is incomplete.
-  if (ConvertPDFToImages(&request) == 1 && !InterruptRequested()) {
-    display.ReportConverted(file.string(), folder.string());
+  ConversionReport report;
+  const bool converted = ConvertPDFToImages(&request, &report) == 1;
+  // A run cut short by a signal may still answer 1: pages never handed out
+  // do not count as failed in the engine, but the document is incomplete.
+  const bool cancelled = InterruptRequested() || report.cancelled;
+  if (converted && !cancelled) {
+    std::string note = ClampNote(request.options, report);
+    if (report.repaired) note += std::string(note.empty() ? "" : "; ") + "the file was damaged and has been repaired";
+    display.ReportConverted(file.string(), folder.string(), note);
     return true;
+  }
+  if (cancelled && report.failedPages.empty()) {
+    // What was written stays: a cancel is not a failed document.
+    display.ReportFailed(file.string(), "cancelled; " + std::to_string(report.pagesWritten) + " of " +
+                                            std::to_string(PagesInRun(request.options, opened->pageCount)) +
+                                            " pages written");
+    return false;
   }
   if (ownFolder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
-  const char* reason = InterruptRequested() ? "cancelled" : opened->pageCount < 1 ? "no pages" : "some pages failed";
-  display.ReportFailed(file.string(), reason);
+  display.ReportFailed(file.string(), FailureText(report));
   return false;
 }
 

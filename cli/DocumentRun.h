@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ImageConversion.h"
 #include "PasswordSource.h"
@@ -16,6 +17,8 @@ struct RunSettings {
   std::filesystem::path outputFolder;
   bool separateFolder = false;
   PasswordSource passwords;
+  // Every document of the run: no output may replace one of them.
+  std::vector<std::filesystem::path> documents;
 };
 
 // Converts `file` and prints its result line; true when every page was written.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "ConvertPDFToImages.h"
 #include "ImageConversion.h"
 
 namespace pictavel::cli {
@@ -16,7 +17,7 @@ struct TypeName {
 };
 
 // The first entry of each code is its main name; later ones are aliases.
-constexpr std::array<TypeName, 25> kTypeNames{{
+constexpr std::array<TypeName, 26> kTypeNames{{
     {"psd", kImageTypePhotoshop},
     {"gif", kImageTypeGIF},
     {"jp2", kImageTypeJPEG2000},
@@ -29,6 +30,7 @@ constexpr std::array<TypeName, 25> kTypeNames{{
     {"pdf", kImageTypePDF},
     {"tga", kImageTypeTarga},
     {"tiff", kImageTypeTIFF},
+    {"tif", kImageTypeTIFF},
     {"bmp", kImageTypeBMP},
     {"sgi", kImageTypeSGI},
     {"tiff-cmyk", kImageTypeTIFFCMYK},
@@ -79,10 +81,13 @@ std::string ImageTypeList() {
     if (previousCode != 0) list += onLine % 6 == 0 ? "\n" : ",";
     if (onLine % 6 == 0) list += "      ";
     list += " " + std::to_string(entry.code) + " " + std::string(entry.name);
+    if (!ImageTypeHasEncoder(entry.code)) list += "(*)";
     previousCode = entry.code;
     ++onLine;
   }
-  return list + "\n";
+  return list + "\n      (*) no encoder on this system: the type is refused\n";
 }
+
+bool ImageTypeHasEncoder(std::int32_t code) { return CanWriteImageType(code); }
 
 }  // namespace pictavel::cli

@@ -15,16 +15,19 @@ extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 }  // namespace
 
 void InstallInterruptHandler() {
-  // A shell starts background jobs with SIGINT ignored; they keep it so.
-  struct sigaction current {};
-  if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a password prompt blocked in read() must wake up and give
-  // the terminal its echo back. SA_RESETHAND lets a second Ctrl-C kill us.
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // A shell starts background jobs with SIGINT ignored; they keep it so.
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a password prompt blocked in read() must wake up and
+    // give the terminal its echo back. SA_RESETHAND lets a second signal
+    // end the program.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool InterruptRequested() { return gInterrupted.load(); }

@@ -1,6 +1,7 @@
-// Ctrl-C handling: the first interrupt asks the run to stop after the pages
-// already handed out; the handler then steps aside so a second Ctrl-C ends
-// the program at once.
+// Ctrl-C and termination requests: the first SIGINT or SIGTERM stops the
+// run (pages being drawn are stopped too), keeping what was written and
+// leaving no temporary files; the handler then steps aside so a second one
+// ends the program at once.
 #pragma once
 
 namespace pictavel::cli {

@@ -22,9 +22,9 @@ void ProgressDisplay::BeginDocument(const std::string& name, std::int64_t pagesI
   DrawBarLocked();
 }
 
-void ProgressDisplay::ReportConverted(const std::string& file, const std::string& folder) {
+void ProgressDisplay::ReportConverted(const std::string& file, const std::string& folder, const std::string& note) {
   std::lock_guard lock(mutex_);
-  EndDocumentLocked("converted: " + file + " -> " + folder, !quiet_);
+  EndDocumentLocked("converted: " + file + " -> " + folder + (note.empty() ? "" : " (" + note + ")"), !quiet_);
 }
 
 void ProgressDisplay::ReportFailed(const std::string& file, const std::string& reason) {

@@ -18,7 +18,8 @@ class ProgressDisplay final : public ProgressTarget {
 
   void BeginDocument(const std::string& name, std::int64_t pagesInRun);
   // Ends the document's bar and prints its result line in its place.
-  void ReportConverted(const std::string& file, const std::string& folder);
+  // `note`, when not empty, follows the line in parentheses.
+  void ReportConverted(const std::string& file, const std::string& folder, const std::string& note = {});
   void ReportFailed(const std::string& file, const std::string& reason);
 
   // Called by the engine from its worker threads.

@@ -42,10 +42,17 @@ int main(int argc, char** argv) {
     return kExitConverted;
   }
 
-  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}};
+  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {},
+                       commandLine.files};
   if (commandLine.passwordFile) {
     settings.passwords.filePassword = ReadPasswordFile(*commandLine.passwordFile);
-    if (!settings.passwords.filePassword) return Fail("cannot read password file " + commandLine.passwordFile->string());
+    if (!settings.passwords.filePassword) {
+      std::fprintf(stderr,
+                   "pictavel-convert: --password-file '%s': cannot read the file\n"
+                   "Try 'pictavel-convert --help' for more information.\n",
+                   commandLine.passwordFile->c_str());
+      return kExitUsage;
+    }
   }
   settings.passwords.mayPrompt = isatty(STDIN_FILENO) && !commandLine.quiet;
 

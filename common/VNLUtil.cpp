@@ -1,5 +1,8 @@
 #include "VNLUtil.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -33,16 +36,24 @@ int CompareSystemVersion(int major, int minor, int patch) {
 }
 
 std::optional<fs::path> GetUniqueFolderURL(const fs::path& parent, const std::string& name, bool create) {
-  fs::path candidate = parent / name;
-  for (long n = 1; Exists(candidate) && IsDirectory(candidate); ++n) {
-    candidate = parent / (name + " " + std::to_string(n));
+  const auto candidateFor = [&](long n) { return n == 0 ? parent / name : parent / (name + " " + std::to_string(n)); };
+  if (!create) {
+    fs::path candidate = candidateFor(0);
+    for (long n = 1; Exists(candidate) && IsDirectory(candidate); ++n) candidate = candidateFor(n);
+    return candidate;
   }
-  if (create) {
-    std::error_code ec;
-    fs::create_directories(candidate, ec);
-    if (ec || !IsDirectory(candidate)) return std::nullopt;
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (!IsDirectory(parent)) return std::nullopt;
+  // The folder is made here and now, never taken over: another run making
+  // the same name at the same moment gets the next one, so removing a
+  // failed document's folder can never remove someone else's pages.
+  for (long n = 0;; ++n) {
+    const fs::path candidate = candidateFor(n);
+    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) return std::nullopt;
+    if (!IsDirectory(candidate)) return std::nullopt;  // a plain file ends the search
   }
-  return candidate;
 }
 
 std::optional<fs::path> GetUniqueFolderURLForFile(const fs::path& parent, const fs::path& file, bool create) {
@@ -55,11 +66,10 @@ fs::path GetUniqueFileURL(const fs::path& folder, const std::string& baseName, c
   const auto nameFor = [&](const std::string& stem) { return hasExtension ? stem + "." + extension : stem; };
   fs::path candidate = folder / nameFor(baseName);
   for (long n = 1; Exists(candidate); ++n) {
-    if (replace) {
-      std::error_code ec;
-      fs::remove_all(candidate, ec);
-      if (!ec && !Exists(candidate)) return candidate;
-    }
+    // Only a plain file may be replaced, and not here: the caller's final
+    // rename replaces it once the new file exists.
+    std::error_code ec;
+    if (replace && fs::symlink_status(candidate, ec).type() == fs::file_type::regular) return candidate;
     candidate = folder / nameFor(baseName + " " + std::to_string(n));
   }
   return candidate;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "ConversionJob.h"
 #include "platform/PageBitmap.h"
@@ -17,7 +19,15 @@ namespace platform {
 class MultiPageTiffFile;
 }
 
-constexpr std::uint64_t kDefaultBandMemoryBytes = std::uint64_t{256} << 20;
+// Runs one drawing under the job's renderer budgets and its watch (cancel,
+// time). A drawing the watch stopped fails with the watch's reason.
+bool RunWatched(ConversionJob& job, std::string& failure,
+                const std::function<bool(platform::DrawControl& control)>& draw);
+
+// The largest page drawn in bands, in pixels: some 17 billion, a page of
+// 28 x 28 inches at 4,608 dpi. Larger ones would keep a worker busy for
+// many minutes and fill a disk; they fail as too large.
+constexpr double kMaxBandedPixels = 17179869184.0;  // 2^34
 
 // The job's budget for one page's bitmap, in bytes.
 std::uint64_t BandMemoryBudget(const ConversionJob& job);
@@ -42,9 +52,11 @@ struct PageArea {
 
 // Draws the page band by band into its writer: the multi-page TIFF file
 // when given, else a new file at `outputURL`, which appears only once
-// complete. `renderOnly` draws the bands and drops them. The page's result.
+// complete. `renderOnly` draws the bands and drops them. The page's result;
+// why it failed goes to `failure` (left empty for a page stopped because
+// another page failed).
 bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::MultiPageTiffFile* tiffFile,
                        std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputURL,
-                       bool renderOnly);
+                       bool renderOnly, std::string& failure);
 
 }  // namespace pictavel

@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "FileOutput.h"
 #include "ImageConversion.h"
 #include "platform/PdfDocument.h"
 
 namespace pictavel {
+
+class PageWatch;
 
 struct ConversionJob {
   float compressionQuality = 0.0f;
@@ -31,18 +36,40 @@ struct ConversionJob {
   std::uint8_t overwriteExisting = 0;
   ProgressTarget* target = nullptr;
   ProgressSelector selector = nullptr;
-  std::uint64_t bandMemoryBytes = 0;  // 0: the default budget
   // Pages only ever move this from 1 to 0, possibly from several threads.
   std::atomic<std::uint8_t> allPagesSucceeded{1};
   std::unique_ptr<platform::PdfDocument> document;
+  OutputPlacement placement;
+  PageBudget pageBudget;
+  PageWatch* watch = nullptr;  // stops pages on cancel and over time
+  std::atomic<std::int64_t> pagesWritten{0};
+  std::string documentFailure;  // the run could not start; set by the caller's thread only
+  std::int64_t firstPage = 0;   // the pages planned, once planned
+  std::int64_t lastPage = -1;
 
-  bool Open(const std::filesystem::path* url);
+  bool Open(const std::filesystem::path* url, std::string* failure = nullptr);
   bool IsEncrypted() const { return document && document->IsEncrypted(); }
   bool Unlock();
 
   void MarkFailed() { allPagesSucceeded.store(0, std::memory_order_relaxed); }
+  // Marks the run failed and keeps why, for the caller's report.
+  void FailPage(std::int64_t pageNumber, std::string reason) {
+    {
+      std::lock_guard lock(failuresMutex_);
+      failures_.push_back({pageNumber, std::move(reason)});
+    }
+    MarkFailed();
+  }
+  std::vector<PageFailure> TakeFailures() {
+    std::lock_guard lock(failuresMutex_);
+    return std::move(failures_);
+  }
   bool Failed() const { return allPagesSucceeded.load(std::memory_order_relaxed) == 0; }
   bool IsCancelled() const { return target && target->isConversionCancelled(); }
+
+ private:
+  std::mutex failuresMutex_;
+  std::vector<PageFailure> failures_;
 };
 
 }  // namespace pictavel

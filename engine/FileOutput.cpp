@@ -1,14 +1,17 @@
+#include "FileOutput.h"
+
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
-#include "FileOutput.h"
 #include "ImageWriters.h"
 
 namespace pictavel {
@@ -29,36 +32,131 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-}  // namespace
+// Enough candidates for any real folder; a bound keeps a pathological one
+// from spinning for ever.
+constexpr long kMaxCandidates = 1'000'000;
 
-StreamedFile::StreamedFile(const std::filesystem::path& finalPath) : finalPath_(finalPath) {
-  const std::filesystem::path folder =
-      finalPath.has_parent_path() ? finalPath.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + finalPath.filename().string() + ".XXXXXX")).string();
-  fd_ = mkstemp(temp.data());
-  if (fd_ < 0) return;
-  temporaryPath_ = temp;
-  // mkstemp creates 0600; output files get the usual permissions.
-  fchmod(fd_, 0666 & ~CurrentUmask());
+std::filesystem::path Candidate(const std::filesystem::path& wanted, const std::string& extension, long n) {
+  if (n == 0) return wanted;
+  std::string name = wanted.filename().string();
+  std::string suffix;
+  if (!extension.empty() && name.size() > extension.size() + 1 &&
+      name.compare(name.size() - extension.size() - 1, std::string::npos, "." + extension) == 0) {
+    suffix = name.substr(name.size() - extension.size() - 1);
+    name.resize(name.size() - suffix.size());
+  }
+  return wanted.parent_path() / (name + " " + std::to_string(n) + suffix);
 }
 
-StreamedFile::~StreamedFile() { Discard(); }
+// Moves without replacing: 0, or the errno (EEXIST when the name is taken).
+int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int renameError = errno;
+  if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP) return renameError;
+  // File systems without the flag: a hard link fails on a taken name too.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
 
-void StreamedFile::Discard() {
-  if (fd_ < 0) return;
-  close(fd_);
-  fd_ = -1;
-  unlink(temporaryPath_.c_str());
+}  // namespace
+
+void OutputPlacement::Protect(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) protectedFiles.emplace_back(info.st_dev, info.st_ino);
+}
+
+bool OutputPlacement::IsProtected(dev_t device, ino_t inode) const {
+  return std::find(protectedFiles.begin(), protectedFiles.end(), std::make_pair(device, inode)) !=
+         protectedFiles.end();
+}
+
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& wanted, int& fd) {
+  const std::filesystem::path folder = wanted.has_parent_path() ? wanted.parent_path() : std::filesystem::path(".");
+  // Short whatever the final name: a name that only just fits must not fail
+  // for its temporary's sake.
+  std::string temp = (folder / ".pictavel-XXXXXX.tmp").string();
+  fd = mkstemps(temp.data(), 4);
+  if (fd < 0) return {};
+  // mkstemp creates 0600; output files get the usual permissions.
+  fchmod(fd, 0666 & ~CurrentUmask());
+  return temp;
+}
+
+std::filesystem::path PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& wanted,
+                                  const OutputPlacement& placement, int& error) {
+  error = 0;
+  for (long n = 0; n < kMaxCandidates; ++n) {
+    const std::filesystem::path candidate = Candidate(wanted, placement.extension, n);
+    struct stat info {};
+    if (::lstat(candidate.c_str(), &info) == 0) {
+      const bool replaceable = placement.replace && S_ISREG(info.st_mode) &&
+                               !placement.IsProtected(info.st_dev, info.st_ino);
+      if (!replaceable) continue;
+      // Replacing is this one rename: the old file stays until the new one
+      // takes its name.
+      if (::rename(temporary.c_str(), candidate.c_str()) == 0) return candidate;
+      if (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) continue;
+      error = errno;
+      return {};
+    }
+    if (errno != ENOENT) {
+      error = errno;
+      return {};
+    }
+    const int moved = MoveWithoutReplacing(temporary, candidate);
+    if (moved == 0) return candidate;
+    if (moved == EEXIST) continue;  // someone else took the name meanwhile
+    error = moved;
+    return {};
+  }
+  error = EEXIST;
+  return {};
+}
+
+std::string WriteFailureReason(int error, const std::filesystem::path& path) {
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full (" + folder + ")";
+    case ENAMETOOLONG:
+      return "the file name is too long: " + path.filename().string();
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "cannot write into the folder " + folder + " (" + std::strerror(error) + ")";
+    case ENOENT:
+    case ENOTDIR:
+      return "the folder " + folder + " does not exist";
+    case EFBIG:
+      return "the file is too large for its disk";
+    case EEXIST:
+      return "no free name for " + path.filename().string();
+    default:
+      return "cannot write " + path.string() + " (" + std::strerror(error) + ")";
+  }
+}
+
+StreamedFile::StreamedFile(const std::filesystem::path& wanted, const OutputPlacement& placement)
+    : wanted_(wanted), placement_(placement) {
+  temporary_ = CreateTemporaryBeside(wanted, fd_);
+  if (temporary_.empty()) error_ = errno;
+}
+
+StreamedFile::~StreamedFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 bool StreamedFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0 || failed_) return false;
+  if (error_ != 0) return false;
   std::size_t written = 0;
   while (written < size) {
-    const ssize_t n = pwrite(fd_, data + written, size - written, static_cast<off_t>(offset + written));
+    const ssize_t n = ::pwrite(fd_, data + written, size - written, static_cast<off_t>(offset + written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failed_ = true;
+      error_ = n < 0 ? errno : EIO;
       return false;
     }
     written += static_cast<std::size_t>(n);
@@ -73,7 +171,7 @@ std::size_t StreamedFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::
   if (fd_ < 0) return 0;
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
@@ -81,19 +179,25 @@ std::size_t StreamedFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::
   return done;
 }
 
-bool StreamedFile::Publish() {
-  if (fd_ < 0) return false;
-  bool ok = !failed_;
-  if (close(fd_) != 0) ok = false;
-  fd_ = -1;
-  if (ok && std::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0) ok = false;
-  if (!ok) unlink(temporaryPath_.c_str());
-  return ok;
+bool StreamedFile::Publish(std::string* failure) {
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+  }
+  if (error_ == 0) PublishFile(temporary_, wanted_, placement_, error_);
+  if (error_ != 0) {
+    if (failure) *failure = WriteFailureReason(error_, wanted_);
+    return false;
+  }
+  temporary_.clear();  // it has its final name now
+  return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  StreamedFile file(path);
-  return file.IsOpen() && file.Append(bytes.data(), bytes.size()) && file.Publish();
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                         const OutputPlacement& placement, std::string* failure) {
+  StreamedFile file(path, placement);
+  file.Append(bytes.data(), bytes.size());
+  return file.Publish(failure);
 }
 
 }  // namespace pictavel

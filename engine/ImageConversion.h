@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pictavel {
 
@@ -98,6 +99,21 @@ struct ProgressCallbackInfo {
   ProgressSelector selector = nullptr;
 };
 
+// Limits that keep one hostile page from holding the machine: a page that
+// draws longer, or needs more memory inside the renderer, fails with that
+// reason. 0 takes the default.
+struct PageBudget {
+  double seconds = 0.0;
+  std::uint64_t memoryBytes = 0;
+  // The page's bitmap: a page whose bitmap would be larger is drawn in
+  // bands of rows that fit and streamed into its file, where the image type
+  // allows.
+  std::uint64_t bandMemoryBytes = 0;
+};
+constexpr double kDefaultPageSeconds = 120.0;
+constexpr std::uint64_t kDefaultPageMemoryBytes = std::uint64_t{2} << 30;
+constexpr std::uint64_t kDefaultBandMemoryBytes = std::uint64_t{256} << 20;
+
 struct ImageConversion {
   std::uint8_t resizeEnabled = 0;
   std::uint8_t offsetPageNumbers = 0;
@@ -108,10 +124,31 @@ struct ImageConversion {
   const std::filesystem::path* sourceURL = nullptr;
   const std::filesystem::path* destinationFolderURL = nullptr;
   const std::string* outputBaseName = nullptr;
-  // Memory one page may take while it is drawn, in bytes (0: 256 MB). A
-  // page whose bitmap would be larger is drawn in bands of rows that fit,
-  // streamed into its file, when the image type allows.
-  std::uint64_t bandMemoryBytes = 0;
+  // Files that no output may ever replace, beside the source itself: the
+  // other documents of the same batch.
+  const std::vector<std::filesystem::path>* protectedFiles = nullptr;
+  PageBudget pageBudget;
+};
+
+// Why a page was not written.
+struct PageFailure {
+  std::int64_t pageNumber = 0;
+  std::string reason;
+};
+
+// What became of one request, for callers that tell the user more than
+// yes or no. Filled by ConvertPDFToImages when asked for.
+struct ConversionReport {
+  // Set when the document could not be converted at all (it did not open,
+  // no password fitted, its output cannot be written, ...).
+  std::string documentFailure;
+  bool repaired = false;       // the file was damaged and has been repaired
+  bool cancelled = false;      // the run stopped for a cancel
+  std::int64_t pageCount = 0;  // pages the document claims
+  std::int64_t firstPage = 0;  // the pages the run was planned for, after
+  std::int64_t lastPage = -1;  // clamping the range to the document
+  std::int64_t pagesWritten = 0;
+  std::vector<PageFailure> failedPages;  // in page order
 };
 
 }  // namespace pictavel

@@ -65,21 +65,27 @@ bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, st
 }
 
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,
-                    const std::filesystem::path& outputURL) {
+                    const std::filesystem::path& outputURL, std::string* failure) {
   std::vector<std::uint8_t> buffer;
-  if (!EncodeImage(job, image, buffer)) return false;
-  return WriteFileAtomically(outputURL, buffer);
+  if (!EncodeImage(job, image, buffer)) {
+    if (failure) *failure = "the image encoder failed";
+    return false;
+  }
+  return WriteFileAtomically(outputURL, buffer, job.placement, failure);
 }
 
 bool WriteCMYKJPEG(const ConversionJob& job, int width, int height, const std::uint8_t* buffer,
-                   const std::filesystem::path& outputURL) {
+                   const std::filesystem::path& outputURL, std::string* failure) {
   // Readers take CMYK JPEGs (Adobe marker) as inverted, so ink is stored as
   // 255 - ink for the page to look right.
   const auto bytes = platform::EncodeJPEGToMemory(width, height, buffer, 4, kJpegColorSpaceCMYK,
                                                   static_cast<int>(job.resolutionX), static_cast<int>(job.resolutionY),
                                                   static_cast<int>(job.compressionQuality * 100), true);
-  if (bytes.empty()) return false;
-  return WriteFileAtomically(outputURL, bytes);
+  if (bytes.empty()) {
+    if (failure) *failure = "the image encoder failed";
+    return false;
+  }
+  return WriteFileAtomically(outputURL, bytes, job.placement, failure);
 }
 
 }  // namespace pictavel

@@ -8,22 +8,27 @@
 #include <vector>
 
 #include "ConversionJob.h"
+#include "FileOutput.h"
 #include "platform/ImageEncoder.h"
 #include "platform/PageBitmap.h"
 
 namespace pictavel {
 
-bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image, const std::filesystem::path& outputURL);
+// `failure`, when given, receives why nothing was written.
+bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image, const std::filesystem::path& outputURL,
+                    std::string* failure = nullptr);
 bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer);
 platform::ImageProperties CreateImageProperties(const ConversionJob& job);
 std::string ImageTypeIdentifier(std::int32_t imageType);
 
 // CMYK bitmap (C M Y K, 0 = no ink) to a JPEG file through the JPEG library.
 bool WriteCMYKJPEG(const ConversionJob& job, int width, int height, const std::uint8_t* buffer,
-                   const std::filesystem::path& outputURL);
+                   const std::filesystem::path& outputURL, std::string* failure = nullptr);
 
-// Writes `bytes` to `path` under a temporary name in the same folder and
-// renames it into place, so no half file ever stands under the final name.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+// Writes `bytes` under a temporary name in the folder of `path` and
+// publishes it there (FileOutput.h), so no half file ever stands under a
+// final name and nothing is replaced that `placement` does not allow.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                         const OutputPlacement& placement = {}, std::string* failure = nullptr);
 
 }  // namespace pictavel

@@ -7,8 +7,11 @@
 #include <optional>
 #include <thread>
 
+#include "ConvertPDFToImages.h"
+#include "FileOutput.h"
+#include "ImageWriters.h"
 #include "PageRendering.h"
-#include "VNLUtil.h"
+#include "PageWatch.h"
 #include "WorkerPool.h"
 #include "platform/TiffWriter.h"
 
@@ -94,43 +97,75 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
   const int digitCount = DigitCount(pageCount);
   const PageSpan span = PlanPages(job, pageCount);
   NormaliseResolution(job);
+  job.firstPage = span.first;
+  job.lastPage = span.last;
 
   const std::string baseName = job.outputBaseName ? *job.outputBaseName
                                : job.sourceURL    ? job.sourceURL->stem().string()
                                                   : std::string();
   const std::int64_t pagesInRun = span.last - span.first + 1;
   if (span.first == span.last && job.imageType == kImageTypeMultiPageTIFF) job.imageType = kImageTypeTIFF;
+  if (span.last >= span.first && job.imageType != kImageTypeMultiPageTIFF &&
+      !CanWriteImageType(job.imageType)) {
+    job.documentFailure = "this system has no encoder for image type " + std::to_string(job.imageType);
+    job.MarkFailed();
+    return 0;
+  }
+
+  const std::string extension = ImageExtensionForType(job.imageType);
+  job.placement.extension = extension;
+  job.placement.replace = job.overwriteExisting != 0;
+  if (job.sourceURL) job.placement.Protect(*job.sourceURL);
 
   const int workerLimit = WorkerLimit();
   const bool sequential = job.imageType == kImageTypeMultiPageTIFF || pagesInRun < 2 || workerLimit == 1;
+  // Hands out only a few pages ahead of the workers: a document may claim
+  // far more pages than it has, and the run ends at the first that fails.
+  const std::size_t queueLimit = static_cast<std::size_t>(workerLimit) * 2;
   std::optional<WorkerPool> pool;
   if (!sequential) pool.emplace(workerLimit);
+
+  std::optional<PageWatch> watch;
+  if (span.last >= span.first) {
+    const double seconds = job.pageBudget.seconds > 0 ? job.pageBudget.seconds : kDefaultPageSeconds;
+    watch.emplace([&job] { return job.IsCancelled(); }, seconds);
+    job.watch = &*watch;
+  }
 
   std::unique_ptr<platform::MultiPageTiffFile> tiffFile;
   if (span.last >= span.first) {
     const float scale = std::max(job.resolutionX, job.resolutionY) / 72.0f;
-    const std::string extension = ImageExtensionForType(job.imageType);
     std::int64_t index = 0;
     for (std::int64_t page = span.first; page <= span.last; ++page, ++index) {
-      if (job.IsCancelled()) break;
+      // After a failed page the rest would end at once without output; not
+      // handing them out at all spares a walk over every page claimed.
+      if (job.IsCancelled() || job.Failed()) break;
       const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
       const std::string name = pageCount >= 2 && job.imageType != kImageTypeMultiPageTIFF
                                    ? PageName(baseName, number, digitCount)
                                    : baseName;
-      std::filesystem::path outputURL;
-      if (job.imageType != kImageTypeMultiPageTIFF || index == 0) {
-        outputURL = GetUniqueFileURL(*job.destinationFolderURL, name, extension, job.overwriteExisting != 0);
-      }
+      // The wanted name only: the free name is found when the file is
+      // published, so nothing is looked up, taken or removed before the
+      // page exists.
+      const std::filesystem::path outputURL =
+          *job.destinationFolderURL / (extension.empty() ? name : name + "." + extension);
       if (sequential) {
         if (job.imageType == kImageTypeMultiPageTIFF && index == 0) {
-          tiffFile = std::make_unique<platform::MultiPageTiffFile>(outputURL);
+          tiffFile = std::make_unique<platform::MultiPageTiffFile>(
+              outputURL, [&job, outputURL](const std::filesystem::path& temporary, std::string& failure) {
+                int error = 0;
+                PublishFile(temporary, outputURL, job.placement, error);
+                if (error != 0) failure = WriteFailureReason(error, outputURL);
+                return error == 0;
+              });
           if (!tiffFile->IsOpen()) {
-            job.MarkFailed();
+            job.FailPage(page, WriteFailureReason(tiffFile->OpenError(), outputURL));
             break;
           }
         }
         RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputURL);
       } else {
+        pool->WaitForRoom(queueLimit);
         pool->Add([&job, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
           RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputURL);
         });
@@ -140,7 +175,11 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
 
   if (pool) pool->WaitUntilAllFinished();
   // A run that ended early keeps the pages written so far in the TIFF.
+  if (tiffFile && !tiffFile->Close() && !job.Failed() && !tiffFile->FailureReason().empty()) {
+    job.FailPage(span.first, tiffFile->FailureReason());
+  }
   tiffFile.reset();
+  job.watch = nullptr;
   return job.allPagesSucceeded.load();
 }
 

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "BandedRendering.h"
 #include "ImageWriters.h"
+#include "PageWatch.h"
 #include "VNLUtil.h"
 #include "platform/TiffWriter.h"
 
@@ -50,6 +52,48 @@ double ResizeFactor(const ImageResizeOptions& resize, double W, double H) {
 
 bool ShouldStop(const ConversionJob& job) { return job.Failed() || job.IsCancelled(); }
 
+// A page that stops because another page failed carries no reason of its
+// own; one that stops for a cancel says so.
+bool StoppedPage(const ConversionJob& job, std::string& failure) {
+  if (!job.Failed()) failure = "cancelled";
+  return false;
+}
+
+// Draws with the job's budgets, through its watch when it has one.
+bool DrawWatched(ConversionJob& job, int number, const platform::BoxRect& box, int rotation, double scale,
+                 const platform::PageBitmap& bitmap, std::string& failure) {
+  return RunWatched(job, failure, [&](platform::DrawControl& control) {
+    return job.document->DrawPage(number, box, rotation, scale, bitmap, platform::PdfDocument::Content::OpaqueWhite,
+                                  &control, &failure);
+  });
+}
+
+// The largest resolution, in whole dots per inch, at which a page of W x H
+// points still fits the bitmap limit; 0 when none does.
+std::int64_t LargestFittingResolution(double W, double H) {
+  const double limit = static_cast<double>(MaxBitmapBytes());
+  auto fits = [&](std::int64_t dpi) {
+    const std::int64_t w = PixelExtent(dpi / 72.0, W), h = PixelExtent(dpi / 72.0, H);
+    return w > 0 && h > 0 && w <= std::numeric_limits<int>::max() && h <= std::numeric_limits<int>::max() &&
+           static_cast<double>(w) * static_cast<double>(h) * 4 <= limit;
+  };
+  std::int64_t dpi = static_cast<std::int64_t>(72.0 * std::sqrt(limit / (4.0 * W * H))) + 1;
+  while (dpi > 0 && !fits(dpi)) --dpi;
+  return dpi;
+}
+
+std::string PageTooLargeReason(double W, double H, std::int64_t width, std::int64_t height, bool resized) {
+  std::string reason = "the page is too large for one image";
+  if (width > 0 && height > 0) {
+    reason += " (" + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+              std::to_string(MaxBitmapBytes() >> 20) + " MB per page)";
+  }
+  if (resized) return reason + "; choose a smaller size";
+  const std::int64_t dpi = LargestFittingResolution(W, H);
+  if (dpi > 0) reason += "; the largest resolution that fits is " + std::to_string(dpi) + " dpi";
+  return reason;
+}
+
 }  // namespace
 
 std::int64_t PixelExtent(double scale, double points) {
@@ -86,19 +130,27 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     }
   }
 
+  std::string failure;
   const bool succeeded = [&]() -> bool {
-    if (pageNumber < 1 || pageNumber > std::numeric_limits<int>::max()) return false;
+    if (pageNumber < 1 || pageNumber > std::numeric_limits<int>::max()) {
+      failure = "the page does not exist";
+      return false;
+    }
     const int number = static_cast<int>(pageNumber);
     const auto page = job.document->GetPage(number);
-    if (!page) return false;
+    if (!page) {
+      failure = "the page does not exist or cannot be read";
+      return false;
+    }
 
     platform::BoxRect box = page->cropBox;
     if (box.width == 0 || box.height == 0) box = page->mediaBox;
-    if (box.width == 0 || box.height == 0) return true;  // nothing to draw; not a failure
 
+    // Sizes in physical points: a page with a UserUnit is that many times
+    // the size of its boxes.
     const bool quarterTurn = (page->rotation / 90) % 2 != 0;
-    const double W = quarterTurn ? box.height : box.width;
-    const double H = quarterTurn ? box.width : box.height;
+    const double W = (quarterTurn ? box.height : box.width) * page->userUnit;
+    const double H = (quarterTurn ? box.width : box.height) * page->userUnit;
 
     double s = scale;
     if (resizeEnabled) {
@@ -108,24 +160,37 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
 
     const std::int64_t width = PixelExtent(s, W);
     const std::int64_t height = PixelExtent(s, H);
-    if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() ||
-        height > std::numeric_limits<int>::max()) {
+    if (width == 0 || height == 0) {
+      failure = "the image would be less than one pixel wide or high";
       return false;
     }
-
     const ColorSpaceModel model = BitmapModel(job);
     const std::size_t bpp = platform::BytesPerPixel(model);
     // Every layout gets four bytes a pixel, so the bound does not depend on
     // the colour model.
-    const std::size_t bufferBytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool overflow = bufferBytes / 4 / static_cast<std::size_t>(width) != static_cast<std::size_t>(height);
-    if ((overflow || bufferBytes > BandMemoryBudget(job)) && CanRenderInBands(job)) {
-      const PageArea area{number, box, page->rotation, s, static_cast<int>(width), static_cast<int>(height), model};
-      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load());
+    const bool fitsInts = width > 0 && height > 0 && width <= std::numeric_limits<int>::max() &&
+                          height <= std::numeric_limits<int>::max();
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    if (fitsInts && pixels * 4 > static_cast<double>(BandMemoryBudget(job)) && pixels <= kMaxBandedPixels &&
+        CanRenderInBands(job)) {
+      const PageArea area{number, box, page->rotation, s * page->userUnit, static_cast<int>(width),
+                          static_cast<int>(height), model};
+      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load(), failure);
     }
-    if (overflow || bufferBytes > MaxBitmapBytes()) return false;
+    const bool tooLarge = width < 0 || height < 0 || width > std::numeric_limits<int>::max() ||
+                          height > std::numeric_limits<int>::max() ||
+                          static_cast<double>(width) * static_cast<double>(height) * 4 >
+                              static_cast<double>(MaxBitmapBytes());
+    if (tooLarge) {
+      failure = PageTooLargeReason(W, H, width, height, resizeEnabled != 0);
+      return false;
+    }
+    const std::size_t bufferBytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));
-    if (!buffer) return false;
+    if (!buffer) {
+      failure = "out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " pixel image";
+      return false;
+    }
 
     platform::PageBitmap bitmap;
     bitmap.data = buffer.get();
@@ -135,27 +200,35 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     bitmap.model = model;
     std::memset(bitmap.data, BackgroundByte(model), bitmap.bytesPerRow * bitmap.height);
 
-    if (ShouldStop(job)) return false;
-    if (!job.document->DrawPage(number, box, page->rotation, s, bitmap,
-                                platform::PdfDocument::Content::OpaqueWhite)) {
-      return false;
-    }
+    if (ShouldStop(job)) return StoppedPage(job, failure);
+    if (!DrawWatched(job, number, box, page->rotation, s * page->userUnit, bitmap, failure)) return false;
     bitmap.knownOpaque = true;  // drawn over opaque white
-    if (ShouldStop(job)) return false;
+    if (ShouldStop(job)) return StoppedPage(job, failure);
     if (gRenderOnly.load(std::memory_order_relaxed)) return true;
 
     if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == kImageTypeJPEG) {
-      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputURL);
+      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputURL, &failure);
     }
     if (job.imageType == kImageTypeMultiPageTIFF) {
-      return platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
-                                     job.resolutionX, job.resolutionY, index, pagesInRun, false);
+      if (platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
+                                  job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
+        return true;
+      }
+      failure = tiffFile ? tiffFile->FailureReason() : std::string();
+      if (failure.empty()) failure = "the TIFF file could not be written";
+      return false;
     }
-    if (ShouldStop(job)) return false;
-    return WriteImageFile(job, bitmap, outputURL);
+    if (ShouldStop(job)) return StoppedPage(job, failure);
+    return WriteImageFile(job, bitmap, outputURL, &failure);
   }();
 
-  if (!succeeded) job.MarkFailed();
+  if (succeeded) {
+    job.pagesWritten.fetch_add(1, std::memory_order_relaxed);
+  } else if (!failure.empty()) {
+    job.FailPage(pageNumber, std::move(failure));
+  } else {
+    job.MarkFailed();
+  }
 }
 
 }  // namespace pictavel

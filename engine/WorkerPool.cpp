@@ -30,6 +30,11 @@ void WorkerPool::WaitUntilAllFinished() {
   idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
 }
 
+void WorkerPool::WaitForRoom(std::size_t limit) {
+  std::unique_lock lock(mutex_);
+  room_.wait(lock, [this, limit] { return tasks_.size() < limit; });
+}
+
 void WorkerPool::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -38,6 +43,7 @@ void WorkerPool::Work() {
     auto task = std::move(tasks_.front());
     tasks_.pop_front();
     ++running_;
+    room_.notify_all();
     lock.unlock();
     task();
     task = nullptr;

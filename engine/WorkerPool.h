@@ -19,6 +19,9 @@ class WorkerPool {
 
   void Add(std::function<void()> task);
   void WaitUntilAllFinished();
+  // Blocks while `limit` or more tasks wait to start, so that whoever hands
+  // out work stays only a little ahead of the workers.
+  void WaitForRoom(std::size_t limit);
 
  private:
   void Work();
@@ -26,6 +29,7 @@ class WorkerPool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
+  std::condition_variable room_;
   std::deque<std::function<void()>> tasks_;
   int running_ = 0;
   bool stopping_ = false;

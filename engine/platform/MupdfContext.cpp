@@ -1,10 +1,65 @@
 #include "MupdfContext.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 namespace pictavel::platform {
+
+// The page being drawn on this thread, if any; allocations outside a page
+// are not counted.
+thread_local RendererMemoryScope* tCurrentScope = nullptr;
+
+struct MemoryAccounting {
+  static bool Admit(std::size_t bytes) {
+    RendererMemoryScope* scope = tCurrentScope;
+    if (!scope || scope->limit_ == 0) return true;
+    if (scope->live_ + static_cast<long long>(bytes) <= static_cast<long long>(scope->limit_)) return true;
+    Refuse(scope, true);
+    return false;
+  }
+  static void Refuse(RendererMemoryScope* scope, bool budget) {
+    (budget ? scope->overBudget_ : scope->outOfMemory_) = true;
+    if (scope->abortFlag_) __atomic_store_n(scope->abortFlag_, 1, __ATOMIC_RELAXED);
+  }
+  static void Count(void* p, long long sign) {
+    RendererMemoryScope* scope = tCurrentScope;
+    if (scope && p) scope->live_ += sign * static_cast<long long>(malloc_usable_size(p));
+  }
+  static void* Malloc(void*, std::size_t size) {
+    if (!Admit(size)) return nullptr;
+    void* p = std::malloc(size);
+    if (!p && tCurrentScope && size) Refuse(tCurrentScope, false);
+    Count(p, 1);
+    return p;
+  }
+  static void* Realloc(void*, void* old, std::size_t size) {
+    const std::size_t before = old ? malloc_usable_size(old) : 0;
+    if (size > before && !Admit(size - before)) return nullptr;
+    void* p = std::realloc(old, size);
+    if (!p && size) {
+      if (tCurrentScope) Refuse(tCurrentScope, false);
+      return nullptr;
+    }
+    if (RendererMemoryScope* scope = tCurrentScope) {
+      scope->live_ += static_cast<long long>(p ? malloc_usable_size(p) : 0) - static_cast<long long>(before);
+    }
+    return p;
+  }
+  static void Free(void*, void* p) {
+    Count(p, -1);
+    std::free(p);
+  }
+};
+
+RendererMemoryScope::RendererMemoryScope(std::size_t limitBytes, int* abortFlag)
+    : previous_(tCurrentScope), limit_(limitBytes), abortFlag_(abortFlag) {
+  tCurrentScope = this;
+}
+
+RendererMemoryScope::~RendererMemoryScope() { tCurrentScope = previous_; }
 
 namespace {
 
@@ -26,7 +81,9 @@ fz_context* BaseContext() {
   // released by threads that end during process exit.
   static fz_context* base = [] {
     static fz_locks_context locks{nullptr, LockMutex, UnlockMutex};
-    fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+    static fz_alloc_context alloc{nullptr, MemoryAccounting::Malloc, MemoryAccounting::Realloc,
+                                  MemoryAccounting::Free};
+    fz_context* ctx = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
     if (!ctx) {
       std::fputs("pictavel: cannot initialise the PDF renderer\n", stderr);
       std::abort();

@@ -2,6 +2,8 @@
 // clone of it per thread, made on first use and dropped when the thread ends.
 #pragma once
 
+#include <cstddef>
+
 extern "C" {
 #include <mupdf/fitz.h>
 }
@@ -11,5 +13,29 @@ namespace pictavel::platform {
 // The calling thread's context. Never null: failing to make one is fatal
 // for the process, as nothing in the layer could work without it.
 fz_context* ThreadContext();
+
+// Counts what the renderer allocates on the calling thread while it lives,
+// and refuses allocations beyond `limitBytes` (0: no limit). When an
+// allocation is refused, `abortFlag` (a cookie's abort field), when given,
+// is raised so the renderer stops instead of carrying on without the memory.
+class RendererMemoryScope {
+ public:
+  RendererMemoryScope(std::size_t limitBytes, int* abortFlag);
+  ~RendererMemoryScope();
+  RendererMemoryScope(const RendererMemoryScope&) = delete;
+  RendererMemoryScope& operator=(const RendererMemoryScope&) = delete;
+
+  bool OverBudget() const { return overBudget_; }
+  bool OutOfMemory() const { return outOfMemory_; }
+
+ private:
+  friend struct MemoryAccounting;
+  RendererMemoryScope* previous_;
+  std::size_t limit_;
+  int* abortFlag_;
+  long long live_ = 0;
+  bool overBudget_ = false;
+  bool outOfMemory_ = false;
+};
 
 }  // namespace pictavel::platform

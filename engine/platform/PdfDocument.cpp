@@ -1,7 +1,13 @@
 #include "PdfDocument.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -83,7 +89,47 @@ Affine UserSpaceToPixels(const BoxRect& box, int rotation, double scale) {
   return upright.Then({scale, 0, 0, scale, 0, 0});
 }
 
+void SetFailure(std::string* failure, std::string text) {
+  if (failure) *failure = std::move(text);
+}
+
+// Why a path cannot be read as a file at all, before the renderer sees it;
+// empty when it can.
+std::string UnreadableReason(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    return errno == ENOENT ? "no such file" : std::string("cannot read the file (") + std::strerror(errno) + ")";
+  }
+  if (S_ISDIR(info.st_mode)) return "a folder, not a PDF document";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string("cannot read the file (") + std::strerror(errno) + ")";
+  ::close(fd);
+  if (info.st_size == 0) return "an empty file, not a PDF document";
+  return {};
+}
+
+std::string MegabytesText(std::size_t bytes) {
+  const std::size_t mb = bytes >> 20;
+  if (mb >= 1024 && mb % 1024 == 0) return std::to_string(mb / 1024) + " GB";
+  return std::to_string(mb) + " MB";
+}
+
 }  // namespace
+
+struct DrawControl::Cookie {
+  fz_cookie cookie{};
+};
+
+DrawControl::DrawControl(std::size_t memoryLimitBytes)
+    : cookie_(std::make_unique<Cookie>()), memoryLimit_(memoryLimitBytes) {}
+DrawControl::~DrawControl() = default;
+
+// The renderer reads the flag without synchronisation; an atomic store is
+// the most that can be done from this side.
+void DrawControl::Abort() { __atomic_store_n(&cookie_->cookie.abort, 1, __ATOMIC_RELAXED); }
+
+bool DrawControl::AbortRequested() const { return __atomic_load_n(&cookie_->cookie.abort, __ATOMIC_RELAXED) != 0; }
 
 struct PdfDocument::Impl {
   pdf_document* doc = nullptr;
@@ -91,6 +137,7 @@ struct PdfDocument::Impl {
   // MuPDF does not lock; drawing a finished display list needs no lock.
   mutable std::mutex mutex;
   bool encrypted = false;
+  bool repaired = false;
   bool unlocked = false;
   std::string goodPassword;
 
@@ -102,9 +149,13 @@ struct PdfDocument::Impl {
 PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 PdfDocument::~PdfDocument() = default;
 
-std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::path& path) {
+std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::path& path, std::string* failure) {
   fz_context* ctx = ThreadContext();
   const std::string file = path.string();
+  if (std::string reason = UnreadableReason(file); !reason.empty()) {
+    SetFailure(failure, std::move(reason));
+    return nullptr;
+  }
   pdf_document* volatile doc = nullptr;
   volatile int pages = -1;
   volatile int repaired = 0;
@@ -117,22 +168,27 @@ std::unique_ptr<PdfDocument> PdfDocument::CreateWithPath(const std::filesystem::
   }
   fz_catch(ctx) {
     if (doc) pdf_drop_document(ctx, doc);
+    SetFailure(failure, "not a PDF document, or damaged beyond repair");
     return nullptr;
   }
   // A damaged file that only "repairs" into an empty page tree is not a
   // document with no pages; it is a file we could not read.
   if (pages < 0 || (pages == 0 && repaired)) {
     pdf_drop_document(ctx, doc);
+    SetFailure(failure, "damaged beyond repair: no page could be found");
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
   impl->doc = doc;
   impl->encrypted = encrypted;
+  impl->repaired = repaired;
   impl->unlocked = !encrypted;
   return std::unique_ptr<PdfDocument>(new PdfDocument(std::move(impl)));
 }
 
 bool PdfDocument::IsEncrypted() const { return impl_->encrypted; }
+
+bool PdfDocument::WasRepaired() const { return impl_->repaired; }
 
 bool PdfDocument::IsUnlocked() const {
   std::lock_guard lock(impl_->mutex);
@@ -187,12 +243,14 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
   volatile int ok = 0;
   fz_rect crop{}, media{};
   volatile int rotation = 0;
+  volatile float userUnit = 1.0f;
   fz_try(ctx) {
     if (pageNumber <= pdf_count_pages(ctx, impl_->doc)) {
       pdf_obj* page = pdf_lookup_page_obj(ctx, impl_->doc, pageNumber - 1);
       crop = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)));
       media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
       rotation = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+      userUnit = pdf_to_real(ctx, pdf_dict_get(ctx, page, PDF_NAME(UserUnit)));
       ok = 1;
     }
   }
@@ -200,12 +258,19 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
   if (!ok) return std::nullopt;
   PageGeometry geometry;
   geometry.mediaBox = ToBox(media);
+  // A page without a usable MediaBox is drawn on the renderer's default page,
+  // as other readers draw it, rather than dropped.
+  if (IsEmpty(geometry.mediaBox)) geometry.mediaBox = kDefaultMediaBox;
   geometry.cropBox = ToBox(crop);
   // The visible area never reaches beyond the media box.
   if (!IsEmpty(geometry.cropBox) && !IsEmpty(geometry.mediaBox)) {
     geometry.cropBox = Intersect(geometry.cropBox, geometry.mediaBox);
   }
   geometry.rotation = rotation;
+  // The renderer sizes the page by its UserUnit; so do we. Values it would
+  // not take leave the page at one point per unit.
+  const double unit = userUnit;
+  geometry.userUnit = std::isfinite(unit) && unit > 0 ? unit : 1.0;
   return geometry;
 }
 
@@ -216,6 +281,14 @@ bool IsDrawableBitmap(const PageBitmap& bitmap) {
   const int bpp = BytesPerPixel(bitmap.model);
   return bitmap.bytesPerRow <= static_cast<std::size_t>(INT_MAX) &&
          bitmap.bytesPerRow >= static_cast<std::size_t>(bitmap.width) * bpp;
+}
+
+// Why the renderer stopped, when it was our doing rather than the page's.
+std::string StoppedReason(const RendererMemoryScope& memory, const DrawControl* control) {
+  if (memory.OverBudget()) return "drawing the page needs more than " + MegabytesText(control->MemoryLimit()) + " of memory";
+  if (memory.OutOfMemory()) return "out of memory while drawing the page";
+  if (control && control->AbortRequested()) return "stopped";
+  return {};
 }
 
 struct PixelRows {
@@ -229,9 +302,9 @@ struct PixelRows {
 };
 
 // Runs the display list into the rows, nothing but plain values around the
-// renderer's longjmp.
+// renderer's longjmp. The renderer's message on failure.
 bool RunIntoPixels(fz_context* ctx, fz_display_list* list, bool overprint, const fz_matrix& ctm,
-                   const fz_rect& scissor, const PixelRows& rows) {
+                   const fz_rect& scissor, const PixelRows& rows, fz_cookie* cookie, std::string* failure) {
   volatile int ok = 0;
   fz_separations* volatile seps = nullptr;
   fz_pixmap* volatile pixmap = nullptr;
@@ -243,7 +316,7 @@ bool RunIntoPixels(fz_context* ctx, fz_display_list* list, bool overprint, const
                                      rows.data);
     pixmap->y = rows.firstRow;
     device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    fz_run_display_list(ctx, list, device, ctm, scissor, nullptr);
+    fz_run_display_list(ctx, list, device, ctm, scissor, cookie);
     fz_close_device(ctx, device);
     ok = 1;
   }
@@ -252,15 +325,100 @@ bool RunIntoPixels(fz_context* ctx, fz_display_list* list, bool overprint, const
     fz_drop_pixmap(ctx, pixmap);
     fz_drop_separations(ctx, seps);
   }
-  fz_catch(ctx) { ok = 0; }
+  fz_catch(ctx) {
+    ok = 0;
+    SetFailure(failure, std::string("the page could not be drawn (") + fz_caught_message(ctx) + ")");
+  }
   return ok != 0;
 }
 
-// Draws the rows [firstRow, firstRow + bitmap.height) of the page that
-// `ctm` maps to pixels. Only objects that reach the band are run when
-// `bandOnly` is set.
-bool DrawList(fz_context* ctx, fz_display_list* list, bool overprint, const fz_matrix& ctm, const PageBitmap& bitmap,
-              int firstRow, bool bandOnly, PdfDocument::Content content) {
+}  // namespace
+
+struct PdfDocument::PreparedPage::Impl {
+  fz_display_list* list = nullptr;
+  bool overprint = false;
+  fz_matrix ctm = fz_identity;
+
+  ~Impl() { fz_drop_display_list(ThreadContext(), list); }
+};
+
+PdfDocument::PreparedPage::PreparedPage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfDocument::PreparedPage::~PreparedPage() = default;
+
+std::unique_ptr<PdfDocument::PreparedPage> PdfDocument::PreparePage(int pageNumber, const BoxRect& box, int rotation,
+                                                                    double scale, DrawControl* control,
+                                                                    std::string* failure) const {
+  fz_context* ctx = ThreadContext();
+  fz_cookie* cookie = control ? &control->cookie_->cookie : nullptr;
+  RendererMemoryScope memory(control ? control->MemoryLimit() : 0, cookie ? &cookie->abort : nullptr);
+
+  fz_display_list* volatile list = nullptr;
+  volatile int overprint = 0;
+  fz_matrix pageCtm = fz_identity;
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->unlocked) {
+      SetFailure(failure, "the document is locked");
+      return nullptr;
+    }
+    pdf_page* volatile page = nullptr;
+    fz_device* volatile recorder = nullptr;
+    volatile int loaded = 0;
+    fz_try(ctx) {
+      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
+      loaded = 1;
+      pdf_page_transform(ctx, page, nullptr, &pageCtm);
+      overprint = fz_page_uses_overprint(ctx, &page->super);
+      // Recorded through a device of our own so the cookie can stop a page
+      // whose content never ends.
+      list = fz_new_display_list(ctx, fz_bound_page(ctx, &page->super));
+      recorder = fz_new_list_device(ctx, list);
+      fz_run_page(ctx, &page->super, recorder, fz_identity, cookie);
+      fz_close_device(ctx, recorder);
+    }
+    fz_always(ctx) {
+      fz_drop_device(ctx, recorder);
+      fz_drop_page(ctx, reinterpret_cast<fz_page*>(page));
+    }
+    fz_catch(ctx) {
+      fz_drop_display_list(ctx, list);
+      std::string reason = StoppedReason(memory, control);
+      if (reason.empty()) {
+        reason = std::string(loaded ? "the page could not be drawn (" : "the page could not be loaded (") +
+                 fz_caught_message(ctx) + ")";
+      }
+      SetFailure(failure, std::move(reason));
+      return nullptr;
+    }
+  }
+  auto prepared = std::make_unique<PreparedPage::Impl>();
+  prepared->list = list;
+  if (std::string reason = StoppedReason(memory, control); !reason.empty()) {
+    SetFailure(failure, std::move(reason));
+    return nullptr;
+  }
+  prepared->overprint = overprint != 0;
+  // The display list holds the page in MuPDF's page space; map that space to
+  // pixels through user space, composing in double precision.
+  prepared->ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
+  return std::unique_ptr<PreparedPage>(new PreparedPage(std::move(prepared)));
+}
+
+bool PdfDocument::PreparedPage::DrawBand(const PageBitmap& band, int firstRow, Content content, DrawControl* control,
+                                         std::string* failure) const {
+  if (!IsDrawableBitmap(band) || firstRow < 0) {
+    SetFailure(failure, "no bitmap to draw into");
+    return false;
+  }
+  return Draw(band, firstRow, true, content, control, failure);
+}
+
+bool PdfDocument::PreparedPage::Draw(const PageBitmap& bitmap, int firstRow, bool bandOnly, Content content,
+                                     DrawControl* control, std::string* failure) const {
+  fz_context* ctx = ThreadContext();
+  fz_cookie* cookie = control ? &control->cookie_->cookie : nullptr;
+  RendererMemoryScope memory(control ? control->MemoryLimit() : 0, cookie ? &cookie->abort : nullptr);
+
   const int bpp = BytesPerPixel(bitmap.model);
   fz_colorspace* colorspace = nullptr;
   int alpha = 0;
@@ -273,7 +431,7 @@ bool DrawList(fz_context* ctx, fz_display_list* list, bool overprint, const fz_m
   const bool tight = bitmap.bytesPerRow == static_cast<std::size_t>(bitmap.width) * bpp;
   // On an opaque white RGB bitmap the page is drawn as packed R G B into the
   // front of the buffer (still all 255) and spread out to A R G B after.
-  const bool packedRgb = alpha != 0 && tight && content == PdfDocument::Content::OpaqueWhite &&
+  const bool packedRgb = alpha != 0 && tight && content == Content::OpaqueWhite &&
                          static_cast<std::size_t>(bitmap.width) * 3 <= static_cast<std::size_t>(INT_MAX);
   int stride = static_cast<int>(bitmap.bytesPerRow);
   if (packedRgb) {
@@ -297,11 +455,19 @@ bool DrawList(fz_context* ctx, fz_display_list* list, bool overprint, const fz_m
   // compositing can still round alpha down to 254 here and there.
   const bool opaqueBefore = alpha != 0 && reorder(ArgbToRgba);
 
-  const fz_rect band = bandOnly ? fz_make_rect(0, static_cast<float>(firstRow), static_cast<float>(bitmap.width),
-                                               static_cast<float>(firstRow) + static_cast<float>(bitmap.height))
-                                : fz_infinite_rect;
-  const bool ok = RunIntoPixels(ctx, list, overprint, ctm, band,
-                                {colorspace, bitmap.width, bitmap.height, alpha, stride, bitmap.data, firstRow});
+  // A band runs only what reaches its rows.
+  const fz_rect scissor = bandOnly ? fz_make_rect(0, static_cast<float>(firstRow), static_cast<float>(bitmap.width),
+                                                  static_cast<float>(firstRow) + static_cast<float>(bitmap.height))
+                                   : fz_infinite_rect;
+  bool ok = RunIntoPixels(ctx, impl_->list, impl_->overprint, impl_->ctm, scissor,
+                          {colorspace, bitmap.width, bitmap.height, alpha, stride, bitmap.data, firstRow}, cookie,
+                          failure);
+  // The renderer passes over errors inside the page, running out of memory
+  // among them; a page drawn without the memory it needed is not the page.
+  if (std::string reason = StoppedReason(memory, control); !reason.empty()) {
+    ok = false;
+    SetFailure(failure, std::move(reason));
+  }
 
   if (packedRgb) {
     RgbToOpaqueArgbInPlace(bitmap.data, pixelCount);
@@ -312,62 +478,15 @@ bool DrawList(fz_context* ctx, fz_display_list* list, bool overprint, const fz_m
   return ok;
 }
 
-}  // namespace
-
-struct PdfDocument::PreparedPage::Impl {
-  fz_display_list* list = nullptr;
-  bool overprint = false;
-  fz_matrix ctm = fz_identity;
-
-  ~Impl() { fz_drop_display_list(ThreadContext(), list); }
-};
-
-PdfDocument::PreparedPage::PreparedPage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-PdfDocument::PreparedPage::~PreparedPage() = default;
-
-bool PdfDocument::PreparedPage::DrawBand(const PageBitmap& band, int firstRow, Content content) const {
-  if (!IsDrawableBitmap(band) || firstRow < 0) return false;
-  return DrawList(ThreadContext(), impl_->list, impl_->overprint, impl_->ctm, band, firstRow, true, content);
-}
-
-std::unique_ptr<PdfDocument::PreparedPage> PdfDocument::PreparePage(int pageNumber, const BoxRect& box, int rotation,
-                                                                    double scale) const {
-  fz_context* ctx = ThreadContext();
-  auto prepared = std::make_unique<PreparedPage::Impl>();
-  fz_display_list* volatile list = nullptr;
-  volatile int overprint = 0;
-  fz_matrix pageCtm = fz_identity;
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (!impl_->unlocked) return nullptr;
-    pdf_page* volatile page = nullptr;
-    fz_try(ctx) {
-      page = pdf_load_page(ctx, impl_->doc, pageNumber - 1);
-      pdf_page_transform(ctx, page, nullptr, &pageCtm);
-      overprint = fz_page_uses_overprint(ctx, &page->super);
-      list = fz_new_display_list_from_page(ctx, &page->super);
-    }
-    fz_always(ctx) { fz_drop_page(ctx, reinterpret_cast<fz_page*>(page)); }
-    fz_catch(ctx) {
-      fz_drop_display_list(ctx, list);
-      return nullptr;
-    }
-  }
-  prepared->list = list;
-  prepared->overprint = overprint != 0;
-  // The display list holds the page in MuPDF's page space; map that space to
-  // pixels through user space, composing in double precision.
-  prepared->ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
-  return std::unique_ptr<PreparedPage>(new PreparedPage(std::move(prepared)));
-}
-
 bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
-                           const PageBitmap& bitmap, Content content) const {
-  if (!IsDrawableBitmap(bitmap)) return false;
-  const auto prepared = PreparePage(pageNumber, box, rotation, scale);
-  if (!prepared) return false;
-  const PreparedPage::Impl& page = *prepared->impl_;
-  return DrawList(ThreadContext(), page.list, page.overprint, page.ctm, bitmap, 0, false, content);
+                           const PageBitmap& bitmap, Content content, DrawControl* control,
+                           std::string* failure) const {
+  if (!IsDrawableBitmap(bitmap)) {
+    SetFailure(failure, "no bitmap to draw into");
+    return false;
+  }
+  const auto prepared = PreparePage(pageNumber, box, rotation, scale, control, failure);
+  return prepared && prepared->Draw(bitmap, 0, false, content, control, failure);
 }
 
 }  // namespace pictavel::platform

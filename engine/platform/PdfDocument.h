@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "PageBitmap.h"
@@ -22,23 +23,52 @@ struct BoxRect {
   double height = 0.0;
 };
 
+// The size of a page with no usable MediaBox, as readers draw it: US letter.
+constexpr BoxRect kDefaultMediaBox{0.0, 0.0, 612.0, 792.0};
+
 struct PageGeometry {
   BoxRect cropBox;   // empty when the page has no usable CropBox
-  BoxRect mediaBox;  // empty when the page has no usable MediaBox
+  BoxRect mediaBox;  // kDefaultMediaBox when the page has no usable MediaBox
   int rotation = 0;  // /Rotate as stored (may be -90, 450, ...)
+  double userUnit = 1.0;  // points per unit of the page's user space
+};
+
+// One page drawing's link to the outside: another thread may stop it, and
+// the renderer's memory for it is limited (0: no limit).
+class DrawControl {
+ public:
+  explicit DrawControl(std::size_t memoryLimitBytes = 0);
+  ~DrawControl();
+  DrawControl(const DrawControl&) = delete;
+  DrawControl& operator=(const DrawControl&) = delete;
+
+  // Any thread, any time: the drawing stops soon and fails.
+  void Abort();
+  bool AbortRequested() const;
+  std::size_t MemoryLimit() const { return memoryLimit_; }
+
+ private:
+  friend class PdfDocument;
+  struct Cookie;
+  std::unique_ptr<Cookie> cookie_;
+  std::size_t memoryLimit_;
 };
 
 class PdfDocument {
  public:
   // Opens a PDF file. Returns nullptr when the file cannot be read as a PDF,
   // including a damaged file that only "repairs" into zero pages.
-  static std::unique_ptr<PdfDocument> CreateWithPath(const std::filesystem::path& path);
+  // `failure`, when given, receives why the file could not be opened.
+  static std::unique_ptr<PdfDocument> CreateWithPath(const std::filesystem::path& path,
+                                                     std::string* failure = nullptr);
 
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
   bool IsEncrypted() const;
+  // The file was damaged and has been rebuilt while opening.
+  bool WasRepaired() const;
   // True once the password (UTF-8) opens the document. A later wrong
   // password does not lock an unlocked document again.
   bool UnlockWithPassword(std::string_view utf8Password);
@@ -62,8 +92,12 @@ class PdfDocument {
   // white for RGB), which lets an RGB page be drawn without an alpha
   // channel, noticeably faster; the result is the same.
   enum class Content { Arbitrary, OpaqueWhite };
+  //
+  // A page that cannot be loaded or finished answers false, with the reason
+  // in `failure` when given; so does a drawing stopped through `control`.
   bool DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale, const PageBitmap& bitmap,
-                Content content = Content::Arbitrary) const;
+                Content content = Content::Arbitrary, DrawControl* control = nullptr,
+                std::string* failure = nullptr) const;
 
   // A page read once and drawn a band of rows at a time, for pages whose
   // bitmap is too large to exist whole. Used by one thread at a time.
@@ -73,17 +107,23 @@ class PdfDocument {
     PreparedPage(const PreparedPage&) = delete;
     PreparedPage& operator=(const PreparedPage&) = delete;
     // Draws the rows [firstRow, firstRow + band.height) of the page, as
-    // DrawPage would draw them into a bitmap of the whole page.
-    bool DrawBand(const PageBitmap& band, int firstRow, Content content = Content::Arbitrary) const;
+    // DrawPage would draw them into a bitmap of the whole page (but for the
+    // odd anti-aliasing level where the renderer clips to the band).
+    bool DrawBand(const PageBitmap& band, int firstRow, Content content = Content::Arbitrary,
+                  DrawControl* control = nullptr, std::string* failure = nullptr) const;
 
    private:
     friend class PdfDocument;
     struct Impl;
+    bool Draw(const PageBitmap& bitmap, int firstRow, bool bandOnly, Content content, DrawControl* control,
+              std::string* failure) const;
     explicit PreparedPage(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
   };
-  // Null when the page cannot be read (or the document is locked).
-  std::unique_ptr<PreparedPage> PreparePage(int pageNumber, const BoxRect& box, int rotation, double scale) const;
+  // Null when the page cannot be read (or the document is locked), with the
+  // reason in `failure` when given.
+  std::unique_ptr<PreparedPage> PreparePage(int pageNumber, const BoxRect& box, int rotation, double scale,
+                                            DrawControl* control = nullptr, std::string* failure = nullptr) const;
 
  private:
   struct Impl;

@@ -30,7 +30,8 @@ struct TemporaryFile {
 // that the umask decides the permissions, as for any file the user makes.
 std::optional<TemporaryFile> CreateTemporaryBeside(const std::filesystem::path& finalPath) {
   static std::atomic<unsigned> counter{0};
-  const std::string stem = "." + finalPath.filename().string() + "." + std::to_string(::getpid()) + "-";
+  // Short whatever the final name, which may only just fit.
+  const std::string stem = ".pictavel-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path candidate = finalPath.parent_path() / (stem + std::to_string(counter++) + ".tmp");
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -95,18 +96,27 @@ struct MultiPageTiffFile::State {
   std::int64_t pagesWritten = 0;
   bool closed = false;
   bool placed = false;
+  MultiPageTiffFile::Publisher publish;
+  int openError = 0;
+  std::string failure;
 };
 
-MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath) : state_(std::make_unique<State>()) {
+MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish)
+    : state_(std::make_unique<State>()) {
   state_->finalPath = finalPath;
+  state_->publish = std::move(publish);
   std::optional<TemporaryFile> temporary = CreateTemporaryBeside(finalPath);
-  if (!temporary) return;
+  if (!temporary) {
+    state_->openError = errno ? errno : EIO;
+    return;
+  }
   state_->temporaryPath = temporary->path;
   TiffOpenOptionsPtr options = SilentTiffOptions(&state_->errors);
   if (options) {
     state_->tiff = TIFFFdOpenExt(temporary->fd, temporary->path.c_str(), "w", options.get());
   }
   if (state_->tiff == nullptr) {
+    state_->openError = EIO;
     ::close(temporary->fd);
     std::error_code ignored;
     std::filesystem::remove(temporary->path, ignored);
@@ -120,6 +130,10 @@ bool MultiPageTiffFile::IsOpen() const { return state_->tiff != nullptr; }
 
 const std::filesystem::path& MultiPageTiffFile::FinalPath() const { return state_->finalPath; }
 
+int MultiPageTiffFile::OpenError() const { return state_->openError; }
+
+std::string MultiPageTiffFile::FailureReason() const { return state_->failure; }
+
 bool MultiPageTiffFile::Close() {
   State& state = *state_;
   if (state.closed || state.tiff == nullptr) return state.placed;
@@ -128,8 +142,12 @@ bool MultiPageTiffFile::Close() {
   state.tiff = nullptr;
   std::error_code error;
   if (state.pagesWritten > 0 && !state.errors.failed) {
-    std::filesystem::rename(state.temporaryPath, state.finalPath, error);
-    state.placed = !error;
+    if (state.publish) {
+      state.placed = state.publish(state.temporaryPath, state.failure);
+    } else {
+      std::filesystem::rename(state.temporaryPath, state.finalPath, error);
+      state.placed = !error;
+    }
   }
   if (!state.placed) std::filesystem::remove(state.temporaryPath, error);
   return state.placed;

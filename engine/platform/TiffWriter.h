@@ -3,20 +3,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "RowSink.h"
 
 namespace pictavel::platform {
 
 // One multi-page TIFF file being written. The pages go into a temporary file
-// beside the final path; Close() renames it into place once at least one page
+// beside the final path; Close() puts it into place once at least one page
 // has been written (and nothing failed), otherwise removes it, so no
 // half-written file ever carries the final name. The destructor closes.
 class MultiPageTiffFile {
  public:
+  // Puts the finished temporary file into place; false with the reason in
+  // `failure` when it could not. Without one, the file is renamed to the
+  // final path.
+  using Publisher = std::function<bool(const std::filesystem::path& temporary, std::string& failure)>;
+
   // Opens the temporary file; check IsOpen().
-  explicit MultiPageTiffFile(const std::filesystem::path& finalPath);
+  explicit MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish = {});
   ~MultiPageTiffFile();
   MultiPageTiffFile(const MultiPageTiffFile&) = delete;
   MultiPageTiffFile& operator=(const MultiPageTiffFile&) = delete;
@@ -27,6 +34,10 @@ class MultiPageTiffFile {
   // the first answer.
   bool Close();
   const std::filesystem::path& FinalPath() const;
+  // The errno of a failed open, 0 otherwise.
+  int OpenError() const;
+  // Why the file could not be completed, when that is known.
+  std::string FailureReason() const;
 
   // For the page writers: completes the page begun last (`written` says
   // whether its rows went in) and closes the file after the last page.

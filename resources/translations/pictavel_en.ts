@@ -123,5 +123,25 @@
         <source>Conversion Completed</source>
         <translation>Conversion Completed</translation>
     </message>
+    <message id="ExportFailureNoFolder">
+        <source>%1: the output folder cannot be created</source>
+        <translation>%1: the output folder cannot be created</translation>
+    </message>
+    <message id="ExportFailurePage">
+        <source>page %1: %2</source>
+        <translation>page %1: %2</translation>
+    </message>
+    <message id="ExportFailureUnknown">
+        <source>some pages could not be written</source>
+        <translation>some pages could not be written</translation>
+    </message>
+    <message id="ExportFailureLine">
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message id="ExportFailuresMore">
+        <source>… and %1 more</source>
+        <translation>… and %1 more</translation>
+    </message>
 </context>
 </TS>

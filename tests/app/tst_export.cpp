@@ -500,9 +500,16 @@ void ExportTest::cancelDuringTheSecondDocument() {
   QVERIFY(!report.shown);
   QVERIFY(!delegate_->exportProgressSheet()->isVisible());
   QCOMPARE(delegate_->fileProcessingIndex, 2);
-  // The first document is whole; the second, cut short, left no folder; the
-  // others were not started.
-  QCOMPARE(TreeOf(destination), WithFolders(Pages("d1/", "d1", "png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 2)));
+  // The first document is whole; the second, cut short, keeps its folder
+  // and the pages written before the cancel; the others were not started.
+  const QStringList tree = TreeOf(destination);
+  const QStringList first = WithFolders(Pages("d1/", "d1", "png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, 2));
+  for (const QString& entry : first) QVERIFY2(tree.contains(entry), qPrintable(entry));
+  QVERIFY(tree.contains(QStringLiteral("d2/")));
+  for (const QString& entry : tree) {
+    QVERIFY2(entry.startsWith(u"d1/") || entry.startsWith(u"d2/"), qPrintable(entry));
+    QVERIFY2(!entry.contains(u".pictavel-"), qPrintable(entry));
+  }
   QVERIFY(!delegate_->isConversionCancelled);
   QVERIFY(notifications_.received.isEmpty());
 }
@@ -544,6 +551,11 @@ void ExportTest::closingReport() {
   QCOMPARE(report.headline, headline);
   QCOMPARE(report.buttons, buttons);
   QCOMPARE(report.message.isEmpty(), broken.isEmpty());
+  // Each failed document is listed with why it failed.
+  for (const QString& path : broken) {
+    const QString line = QFileInfo(path).fileName() + QStringLiteral(": ");
+    QVERIFY2(report.message.contains(line), qPrintable(report.message));
+  }
   const QList<QUrl> expectedOpened =
       answer == u"Open Destination" ? QList<QUrl>{QUrl::fromLocalFile(destination)} : QList<QUrl>{};
   QCOMPARE(opened.urls, expectedOpened);
@@ -604,8 +616,13 @@ void ExportTest::quitWhileAnExportRuns() {
   quitting.start();
   delegate_.reset();
   QVERIFY2(quitting.elapsed() < 5000, qPrintable(QString::number(quitting.elapsed())));
-  // The document cut short left no folder; the next one never started.
-  QCOMPARE(TreeOf(destination), QStringList{});
+  // Quitting stops like a cancel: the document cut short keeps what it
+  // wrote, with no temporary file left; the next one never started.
+  const QStringList tree = TreeOf(destination);
+  QVERIFY(tree.contains(QStringLiteral("book/")));
+  for (const QString& entry : tree) {
+    QVERIFY2(entry.startsWith(u"book/") && !entry.contains(u".pictavel-"), qPrintable(entry));
+  }
 }
 
 QTEST_MAIN(ExportTest)

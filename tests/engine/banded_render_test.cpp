@@ -112,7 +112,7 @@ TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
     fs::create_directories(folder);
     Request request(pdf, folder, pictavel::kImageTypeMultiPageTIFF, 100);
     request.Pages(pictavel::kPageRangeRange, 1, 3);
-    request.record.bandMemoryBytes = budget;
+    request.record.pageBudget.bandMemoryBytes = budget;
     ASSERT_EQ(request.Run(), 1);
     const auto pages = codec_readers::ReadTiff(OnlyFile(folder));
     ASSERT_TRUE(pages);
@@ -150,20 +150,27 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
     std::int64_t dpi;
     std::uint64_t budget;
     bool succeeds;
+    const char* reason;
   };
   const Case cases[] = {
-      {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true},
-      {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false},
-      {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false},
+      {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true, ""},
+      {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false, "too large for one image"},
+      {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false,
+       "cannot hold a page of 70400 x 640 pixels"},
   };
   for (const Case& c : cases) {
     const fs::path folder = dir.path() / c.label;
     fs::create_directories(folder);
     Request request(c.pdf, folder, c.type, c.dpi);
-    request.record.bandMemoryBytes = c.budget;
+    request.record.pageBudget.bandMemoryBytes = c.budget;
     EXPECT_EQ(request.Run(), c.succeeds ? 1 : 0) << c.label;
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, c.succeeds ? 1u : 0u) << c.label;
+    if (!c.succeeds) {
+      ASSERT_EQ(request.report.failedPages.size(), 1u) << c.label;
+      EXPECT_NE(request.report.failedPages[0].reason.find(c.reason), std::string::npos)
+          << c.label << ": " << request.report.failedPages[0].reason;
+    }
   }
 }

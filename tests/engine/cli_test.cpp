@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Fixtures.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -117,6 +119,10 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"--width", "-5", "-o", out, good},
       {"--unit", "in", "-o", out, good},
       {"--quiet=yes", "-o", out, good},
+      {"-t", "17", "-o", out, good},
+      {"-t", "fpx", "-o", out, good},
+      {"--password-file", (root_ / "no-such-file").string(), "-o", out, good},
+      {"--page-time-limit", "0", "-o", out, good},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -130,6 +136,11 @@ TEST_F(CliTest, HelpAndVersionExitZero) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(Stdout().find("Usage: pictavel-convert"), std::string::npos);
   EXPECT_NE(Stdout().find("tiff-multipage"), std::string::npos);
+  // The three types without an encoder are marked.
+  for (const char* marked : {"17 qtif(*)", "20 fpx(*)", "22 raw(*)"}) {
+    EXPECT_NE(Stdout().find(marked), std::string::npos) << marked;
+  }
+  EXPECT_EQ(Stdout().find("4 jpeg(*)"), std::string::npos);
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(Stdout().rfind("pictavel-convert ", 0), 0u);
 }
@@ -157,15 +168,27 @@ TEST_F(CliTest, ConvertsDocumentsAndReportsEachOne) {
       {"a password file does not block documents that need none",
        {"-r", "20", Corpus("enc-aes128-emptyuser-copyok.pdf")}, "view\n", 0, {"enc-aes128-emptyuser-copyok.jpg"}, {}},
       {"wrong password file", {"-r", "20", locked}, "nope\n", 1, {}, {"failed: " + locked + " (wrong password)"}},
-      {"no password and no terminal", {"-r", "20", locked}, {}, 1, {}, {"(wrong password)"}},
-      {"damaged", {damaged}, {}, 1, {}, {"failed: " + damaged + " (cannot open)"}},
+      {"no password and no terminal", {"-r", "20", locked}, {}, 1, {}, {"(a password is needed"}},
+      {"damaged", {damaged}, {}, 1, {}, {"failed: " + damaged + " (damaged beyond repair"}},
       {"good and bad", {"-r", "20", "--pages", "1", damaged, trace}, {}, 1, {"tracemonkey-01.jpg"},
-       {"(cannot open)", "converted: " + trace}},
+       {"(damaged beyond repair", "converted: " + trace}},
+      {"a folder as input", {root_.string()}, {}, 1, {}, {"(a folder, not a PDF document)"}},
+      {"no pages", {Corpus("zero-pages-empty.pdf")}, {}, 1, {}, {"(the document has no pages)"}},
+      {"a repaired document says so", {"-r", "10", "--pages", "1", Corpus("damaged-bad-startxref.pdf")}, {}, 0,
+       {"damaged-bad-startxref-1.jpg"}, {"(the file was damaged and has been repaired)"}},
+      {"repaired file locked by a stale entry", {Corpus("damaged-xref-repairable.pdf")}, {}, 1, {},
+       {"(damaged beyond repair"}},
+      {"clamped range says what was converted", {"-t", "png", "-r", "20", "--pages", "2-9", Corpus("mixed-sizes.pdf")},
+       {}, 0, {"mixed-sizes-2.png", "mixed-sizes-3.png"}, {"(converted pages 2-3 of 3; the document has no pages 2-9)"}},
+      {"tif is a type name", {"-t", "tif", "-r", "20", "--pages", "1", trace}, {}, 0, {"tracemonkey-01.tiff"}, {}},
+      {"a page too large for a type that needs it whole says so", {"-t", "gif", "-r", "4608", "--pages", "1", trace},
+       {}, 1, {},
+       {"(page 1: the page is too large", "the largest resolution that fits is "}},
       {"separate folders; a failed document's folder is removed",
        {"--separate-folder", "-r", "20", "--pages", "1", trace, Corpus("zero-pages-empty.pdf")}, {}, 1,
        {"tracemonkey/tracemonkey-01.jpg"}, {"failed: " + Corpus("zero-pages-empty.pdf")}},
       {"quiet prints failures only", {"--quiet", "-r", "20", "--pages", "1", trace, damaged}, {}, 1,
-       {"tracemonkey-01.jpg"}, {"(cannot open)"}},
+       {"tracemonkey-01.jpg"}, {"(damaged beyond repair"}},
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,17 +206,75 @@ TEST_F(CliTest, ConvertsDocumentsAndReportsEachOne) {
   }
 }
 
-TEST_F(CliTest, InterruptCancelsTheRun) {
-  const pid_t pid = Start({"-t", "png", "-r", "40", "-o", output_.string(), Corpus("long-234-pages.pdf")});
-  // Interrupt once the first page is out, so the handler is surely in place.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (OutputFiles().empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// Three quick pages, then one that draws for minutes.
+fs::path WriteSlowDocument(const fs::path& folder) {
+  const fs::path pdf = folder / "slow.pdf";
+  fixtures::WritePdf(pdf, {{}, {}, {}, fixtures::HeavyPage()});
+  return pdf;
+}
+
+struct SignalCase {
+  const char* what;
+  int signal;
+  std::vector<std::string> arguments;  // before "-o DIR FILE"
+  std::set<std::string> files;         // kept below the output folder
+};
+
+// A signal stops even the page being drawn, keeps what was written and
+// leaves no temporary file behind.
+TEST_F(CliTest, SignalsStopTheRunAndKeepWhatWasWritten) {
+  const fs::path slow = WriteSlowDocument(root_);
+  const std::vector<SignalCase> cases{
+      {"interrupt, separate folder", SIGINT, {"-t", "png", "--separate-folder"},
+       {"slow/slow-1.png", "slow/slow-2.png", "slow/slow-3.png"}},
+      {"terminate", SIGTERM, {"-t", "png"}, {"slow-1.png", "slow-2.png", "slow-3.png"}},
+      {"terminate a multi-page TIFF", SIGTERM, {"-t", "tiff-multipage"}, {"slow.tiff"}},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(output_);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-r", "20", "-o", output_.string(), slow.string()});
+    const pid_t pid = Start(arguments);
+    // The quick pages take well under a second; the fourth takes minutes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::size_t firstFiles = std::min<std::size_t>(c.files.size(), 3);  // a TIFF is one temporary file
+    while (OutputFiles().size() < firstFiles && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(Wait(pid), 1);
+    // Ends within a tick of the cancel; generous for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
+    EXPECT_NE(Stderr().find("(cancelled; 3 of 4 pages written)"), std::string::npos) << Stderr();
+    EXPECT_EQ(OutputFiles(), c.files);
   }
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  EXPECT_EQ(Wait(pid), 1);
-  EXPECT_NE(Stderr().find("(cancelled)"), std::string::npos) << Stderr();
-  EXPECT_LT(OutputFiles().size(), 234u);
+}
+
+// Runs into one folder at the same time never replace each other's files.
+TEST_F(CliTest, ConcurrentRunsIntoOneFolderLoseNothing) {
+  constexpr int kRuns = 4;
+  std::vector<pid_t> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(Start({"-t", "png", "-r", "5", "-o", output_.string(), Corpus("tracemonkey.pdf")}));
+  }
+  for (const pid_t pid : runs) EXPECT_EQ(Wait(pid), 0);
+  EXPECT_EQ(OutputFiles().size(), 14u * kRuns);
+}
+
+// Overwriting never replaces the document being converted, nor a folder.
+TEST_F(CliTest, OverwriteSparesDocumentsAndFolders) {
+  fs::create_directories(output_ / "rotate-180.png" / "keep");
+  const fs::path document = output_ / "one.pdf";
+  fs::copy_file(Corpus("rotate-180.pdf"), document);
+  const std::string before = ReadText(document);
+  EXPECT_EQ(Run({"-t", "pdf", "--overwrite", "-r", "20", "-o", output_.string(), document.string()}), 0);
+  EXPECT_EQ(Run({"-t", "png", "--overwrite", "-r", "20", "-o", output_.string(), Corpus("rotate-180.pdf")}), 0);
+  EXPECT_EQ(ReadText(document), before);
+  EXPECT_EQ(OutputFiles(), (std::set<std::string>{"one.pdf", "one 1.pdf", "rotate-180 1.png"}));
+  EXPECT_TRUE(fs::is_directory(output_ / "rotate-180.png" / "keep"));
 }
 
 }  // namespace

@@ -38,8 +38,13 @@ TEST(UniqueNames, FileNamesCountUpOrReplace) {
   Touch(dir.path() / "page 1.png");
   EXPECT_EQ(GetUniqueFileURL(dir.path(), "page", "png", false).filename(), "page 2.png");
   EXPECT_EQ(GetUniqueFileURL(dir.path(), "page", "png", true).filename(), "page.png");
-  EXPECT_FALSE(fs::exists(dir.path() / "page.png"));
-  EXPECT_TRUE(fs::exists(dir.path() / "page 1.png"));
+  // Choosing a name removes nothing: the new file replaces the old one only
+  // once it exists.
+  EXPECT_TRUE(fs::exists(dir.path() / "page.png"));
+  // A folder is never a name to replace.
+  fs::create_directory(dir.path() / "tree.png");
+  EXPECT_EQ(GetUniqueFileURL(dir.path(), "tree", "png", true).filename(), "tree 1.png");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "tree.png"));
 }
 
 TEST(UniqueNames, EmptyExtensionHasNoPoint) {

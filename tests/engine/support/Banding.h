@@ -39,7 +39,7 @@ inline TwoWays ConvertTwoWays(const std::filesystem::path& pdf, const std::files
     fixtures::Request request(pdf, folder, type, dpi);
     request.Pages(pictavel::kPageRangeOnePage, 1, 1);
     request.record.options.colorModel = colorModel;
-    if (folder == out.bands) request.record.bandMemoryBytes = budget;
+    if (folder == out.bands) request.record.pageBudget.bandMemoryBytes = budget;
     EXPECT_EQ(request.Run(), 1) << pdf << " into " << folder;
   }
   return out;

@@ -15,6 +15,7 @@ struct Request {
   std::string password;
   bool hasPassword = true;
   pictavel::ImageConversion record;
+  pictavel::ConversionReport report;
 
   Request(std::filesystem::path src, std::filesystem::path dst, std::int32_t type = pictavel::kImageTypePNG,
           std::int64_t dpi = 20)
@@ -36,7 +37,7 @@ struct Request {
     record.sourceURL = &source;
     record.destinationFolderURL = &destination;
     record.options.password = hasPassword ? &password : nullptr;
-    return pictavel::ConvertPDFToImages(&record);
+    return pictavel::ConvertPDFToImages(&record, &report);
   }
 };
 

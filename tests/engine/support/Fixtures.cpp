@@ -36,6 +36,13 @@ std::vector<std::string> TempDir::Files() const {
   return names;
 }
 
+FixturePage HeavyPage() {
+  FixturePage page;
+  page.content.clear();
+  for (int i = 0; i < 400000; ++i) page.content += i % 2 ? "1 0 0 rg 0 0 612 792 re f\n" : "0 0 1 rg 0 0 612 792 re f\n";
+  return page;
+}
+
 void WritePdf(const fs::path& path, const std::vector<FixturePage>& pages) {
   std::ostringstream out;
   std::vector<std::size_t> offsets;
@@ -50,7 +57,9 @@ void WritePdf(const fs::path& path, const std::vector<FixturePage>& pages) {
   object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const auto& page = pages[i];
-    std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox [" + page.mediaBox + "]";
+    std::string dict = "<< /Type /Page /Parent 2 0 R";
+    if (!page.mediaBox.empty()) dict += " /MediaBox [" + page.mediaBox + "]";
+    if (!page.extra.empty()) dict += " " + page.extra;
     if (!page.cropBox.empty()) dict += " /CropBox [" + page.cropBox + "]";
     if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
     dict += " /Contents " + std::to_string(4 + 2 * i) + " 0 R >>";

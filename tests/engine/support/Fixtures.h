@@ -25,11 +25,16 @@ class TempDir {
 };
 
 struct FixturePage {
-  std::string mediaBox = "0 0 612 792";
+  std::string mediaBox = "0 0 612 792";  // none when empty
   std::string cropBox;  // none when empty
   int rotate = 0;
   std::string content = "0 0 1 rg 72 72 144 144 re f";  // a blue square
+  std::string extra;  // more entries of the page dictionary
 };
+
+// A page whose drawing takes minutes and a lot of memory at any
+// resolution: hundreds of thousands of page-sized fills.
+FixturePage HeavyPage();
 
 // Writes a well-formed PDF with the given pages.
 void WritePdf(const std::filesystem::path& path, const std::vector<FixturePage>& pages);
