@@ -24,10 +24,10 @@ class MultiPageTiffFile;
 bool RunWatched(ConversionJob& job, std::string& failure,
                 const std::function<bool(platform::DrawControl& control)>& draw);
 
-// The largest page drawn in bands, in pixels: some 17 billion, a page of
-// 28 x 28 inches at 4,608 dpi. Larger ones would keep a worker busy for
-// many minutes and fill a disk; they fail as too large.
-constexpr double kMaxBandedPixels = 17179869184.0;  // 2^34
+// The largest page drawn in bands, in pixels: some 8.6 billion, an A2
+// sheet at 4,608 dpi. Larger ones would keep a worker busy for many
+// minutes and fill a disk; they fail as too large.
+constexpr double kMaxBandedPixels = 8589934592.0;  // 2^33
 
 // The job's budget for one page's bitmap, in bytes.
 std::uint64_t BandMemoryBudget(const ConversionJob& job);
