@@ -1,9 +1,11 @@
 #include "AddPanel.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 
@@ -47,12 +49,30 @@ QStringList AddPanel::SelectedPaths() const {
   return paths;
 }
 
+void AddPanel::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  answeringEnter_ = enter;
+  QFileDialog::keyPressEvent(event);
+  answeringEnter_ = false;
+}
+
+void AddPanel::HideCompletionList() const {
+  // Left on the screen, the list would take the next click for itself.
+  for (auto* completer : findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+}
+
 void AddPanel::accept() {
-  QStringList paths = SelectedPaths();
+  HideCompletionList();
+  // Enter on a typed folder opens it and Enter on typed files chooses them:
+  // the dialog's own handling. Only the panel's button adds the folders
+  // selected in the list.
+  const auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const bool enter = answeringEnter_ || (nameField != nullptr && nameField->hasFocus());
+  QStringList paths = enter ? QStringList() : SelectedPaths();
   bool hasFolder = false;
   for (const QString& path : paths) hasFolder = hasFolder || QFileInfo(path).isDir();
-  // A typed name, or only files: the dialog's own handling (it opens a
-  // single typed folder instead of choosing it).
   // chosen_ is set first: QFileDialog::accept() announces the result at once.
   if (paths.isEmpty() || !hasFolder) {
     chosen_ = selectedUrls();

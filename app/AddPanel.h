@@ -21,11 +21,18 @@ class AddPanel : public QFileDialog {
  public slots:
   void accept() override;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QStringList SelectedPaths() const;
+  void HideCompletionList() const;
 
   QWidget* accessoryView_;
   QList<QUrl> chosen_;
+  // Set while Enter or Return is handled: the panel then answers as every
+  // file dialog does, it never adds a folder.
+  bool answeringEnter_ = false;
 };
 
 }  // namespace pictavel

@@ -217,6 +217,7 @@ class AppDelegate : public QObject {
  private:
   // Setup
   void LoadInterface();
+  void ArrangeTabOrder();
   void SetToolbarImages();
   void ConnectCommands();
   void BuildContextMenu();

@@ -19,6 +19,7 @@
 #include "ImageListTableView.h"
 #include "MacAppStoreRating.h"
 #include "ProgressHUDView.h"
+#include "TemplateIcon.h"
 #include "Translations.h"
 #include "ui_AddAccessoryView.h"
 #include "ui_ConversionSettingsView.h"
@@ -166,6 +167,7 @@ void AppDelegate::awakeFromNib() {
   }
   ArrangeOptionControls();
   ui.conversionSettingsViewOutlet->setVisible(ui.conversionSettingsViewOutlet->layout()->count() > 0);
+  ArrangeTabOrder();
 
   // 6
   SetToolbarImages();
@@ -177,6 +179,8 @@ void AppDelegate::awakeFromNib() {
         settings_.bundleIdentifier,
         {settings_.ratingLookupHost, settings_.storeLinkScheme, settings_.storeLinkHost}, this);
   }
+  // Without a lookup host the rating command could never do anything.
+  ui.ratingToolbarItem->setVisible(!settings_.ratingLookupHost.isEmpty());
   // 9-11: the table takes drops and reveals on double click.
   ui.imageListTable->setAcceptDrops(true);
   InitSortingInfo();
@@ -191,9 +195,30 @@ void AppDelegate::awakeFromNib() {
   AddRecursiveCheckAction();
 }
 
+void AppDelegate::ArrangeTabOrder() {
+  // Tab goes from the list through the options, as a person reads them, to
+  // the two buttons; the list lets Tab go instead of moving between cells.
+  const Ui::ConversionSettingsView& options = *optionsUi_;
+  const std::initializer_list<QWidget*> order{
+      ui_->imageListTable,
+      options.destinationImageTypePopUpOutlet,
+      options.imageResolutionPopUpOutlet,
+      options.imageCompressionQuaitySliderOutlet,
+      options.createSeparateFolderForEachFileButtonOutlet,
+      options.pageRangeTypePopUpButtonOutlet,
+      options.pageRangeStartTextFieldOutlet,
+      options.pageRangeStartStepperOutlet,
+      options.pageRangeEndTextFieldOutlet,
+      options.pageRangeEndStepperOutlet,
+      ui_->exportButton,
+      ui_->exportAllButton,
+  };
+  for (auto it = order.begin(); std::next(it) != order.end(); ++it) QWidget::setTabOrder(*it, *std::next(it));
+}
+
 void AppDelegate::SetToolbarImages() {
   Ui::MainWindow& ui = *ui_;
-  auto image = [](const char* name) { return QIcon(QStringLiteral(":/images/%1.png").arg(QLatin1String(name))); };
+  auto image = [](const char* name) { return TemplateIcon(QStringLiteral(":/images/%1.png").arg(QLatin1String(name))); };
   ui.addToolbarItem->setIcon(image("Add"));
   ui.removeToolbarItem->setIcon(image("Remove"));
   ui.removeAllToolbarItem->setIcon(image("RemoveAll"));

@@ -1,8 +1,12 @@
-// One window per user: a second start hands its files to the running
-// program over a local socket and ends.
+// One window per desktop session: a second start in the same session hands
+// its files to the running program over a local socket and ends. The socket
+// lives in the user's private runtime folder and is named after the session's
+// display, so another session of the same user gets a window of its own and
+// no other user can take the name first.
 #pragma once
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 class QLocalServer;
@@ -13,11 +17,20 @@ class SingleInstance : public QObject {
   Q_OBJECT
 
  public:
+  // An empty name makes every start a program of its own.
   explicit SingleInstance(QString serverName, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // The per-user name of the running program's socket.
+  // The socket path of this desktop session, or the empty text when no
+  // private runtime folder can be had.
   static QString DefaultServerName();
+  // The socket path for the session that `environment` describes, inside
+  // `runtimeFolder`.
+  static QString ServerNameFor(const QString& runtimeFolder, const QProcessEnvironment& environment);
+  // The user's runtime folder ($XDG_RUNTIME_DIR, else a private folder made
+  // for it) when it belongs to the user and no one else may enter it; else
+  // the empty text.
+  static QString PrivateRuntimeFolder();
 
   // True when a running program took `paths` (absolute paths).
   bool SendToRunningInstance(const QStringList& paths) const;

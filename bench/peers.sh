@@ -29,37 +29,12 @@ for tool in pdftoppm mutool; do
 done
 [[ $REPS =~ ^[1-9][0-9]*$ ]] || die "REPS must be a positive whole number"
 
-if (($# > 0)); then
-  PDFS=("$@")
-else
-  [[ -r $CORPUS_DIR/MANIFEST.tsv ]] || die "no $CORPUS_DIR/MANIFEST.tsv; set CORPUS_DIR or name the PDFs"
-  # Columns by header name: the manifest may grow columns. Documents without
-  # pages are left out: there is nothing to render and poppler refuses them.
-  mapfile -t PDFS < <(awk -F'\t' -v dir="$CORPUS_DIR" '
-    NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
-    $col["expected-openable"] == "yes" && $col["encrypted"] == "none" && $col["pages"] + 0 > 0 {
-      print dir "/" $col["file"] }' "$CORPUS_DIR/MANIFEST.tsv")
-fi
-((${#PDFS[@]} > 0)) || die "no PDFs to convert"
-for pdf in "${PDFS[@]}"; do [[ -r $pdf ]] || die "cannot read $pdf"; done
-
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pictavel-peers.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-# A document that pictavel-convert cannot convert (MuPDF 1.21 takes
-# damaged-xref-repairable.pdf for encrypted once it has repaired it) is left
-# out for every tool, so that all of them convert the same pages.
-kept=()
-for pdf in "${PDFS[@]}"; do
-  if "$OURS" --quiet -t png -r 10 -o "$WORK/probe" "$pdf" </dev/null >/dev/null 2>&1; then
-    kept+=("$pdf")
-  else
-    echo "left out, pictavel-convert cannot convert it: $pdf"
-  fi
-  rm -rf "$WORK/probe"
-done
-PDFS=("${kept[@]}")
-((${#PDFS[@]} > 0)) || die "no PDF left to convert"
+# shellcheck source=bench/documents.sh
+source "$REPO/bench/documents.sh"
+select_documents "$OURS" "$WORK" "$@"
 
 # The run functions convert every PDF into the folder they are given, in the
 # given format (png or jpeg).

@@ -16,6 +16,7 @@ constexpr std::int64_t kMaxResolution = 4608;
 constexpr std::int64_t kMaxBandMegabytes = 1 << 20;  // a terabyte
 // Same idea for the output size, whatever its unit.
 constexpr double kMaxSize = 100000.0;
+constexpr int kMaxPageWorkers = 1024;
 
 struct ParseState {
   CommandLine& commandLine;
@@ -177,6 +178,39 @@ const std::vector<OptionSpec>& Options() {
          s.commandLine.outputFolder = std::filesystem::path(v);
          return {};
        }},
+      {"-j", "--jobs", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto workers = ParseNumber<int>(v);
+         if (!workers || *workers < 1 || *workers > kMaxPageWorkers) return "expected a whole number from 1 to 1024";
+         s.commandLine.pageWorkers = *workers;
+         return {};
+       }},
+      {"", "--files-from", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         if (v.empty()) return "expected a file, or - for standard input";
+         s.commandLine.filesFrom = std::string(v);
+         return {};
+       }},
+      {"-0", "--null", false, Switch([](CommandLine& c) { c.nulSeparated = true; })},
+      {"", "--shard", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         s.commandLine.shard = ParseShard(v);
+         return s.commandLine.shard ? std::string() : "expected K/N with 1 <= K <= N";
+       }},
+      {"", "--shard-count", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto count = ParseNumber<std::int64_t>(v);
+         if (!count || *count < 1) return "expected a whole number of at least 1";
+         s.commandLine.shardCount = *count;
+         return {};
+       }},
+      {"", "--resume", false, Switch([](CommandLine& c) { c.resume = true; })},
+      {"", "--report", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         if (v.empty()) return "expected a file";
+         s.commandLine.reportFile = std::filesystem::path(v);
+         return {};
+       }},
       {"", "--help", false, Switch([](CommandLine& c) { c.action = Action::ShowHelp; })},
       {"", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; })},
   };
@@ -213,7 +247,8 @@ std::string FinishCommandLine(ParseState& state) {
   const std::int32_t type = commandLine.request.options.imageType;
   if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
-  if (commandLine.files.empty()) return "no input file given";
+  if (commandLine.nulSeparated && !commandLine.filesFrom) return "-0 needs --files-from";
+  if (commandLine.files.empty() && !commandLine.filesFrom) return "no input file given";
   return {};
 }
 
@@ -272,6 +307,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 
 std::string UsageText() {
   return "Usage: pictavel-convert [options] -o DIR FILE...\n"
+         "       pictavel-convert [options] -o DIR --files-from LIST [FILE...]\n"
          "Converts the pages of PDF documents into image files named after the document\n"
          "and the page number (report-01.jpg, report-02.jpg, ...).\n"
          "\n"
@@ -304,11 +340,33 @@ std::string UsageText() {
          "                         on a terminal, the password is asked for\n"
          "      --quiet            print nothing but errors\n"
          "  -o, --output DIR       output folder, created when missing\n"
+         "  -j, --jobs N           pages rendered at once (default: one per processor);\n"
+         "                         when fewer pages are left than workers, the next\n"
+         "                         documents start beside them\n"
+         "\n"
+         "Large archives:\n"
+         "      --files-from LIST  also convert the documents listed in LIST, one path a\n"
+         "                         line; - reads the list from standard input\n"
+         "  -0, --null             the list separates paths with NUL bytes (find -print0)\n"
+         "      --shard K/N        convert only share K of N (1 <= K <= N), chosen by a hash\n"
+         "                         of each path: N runs given the same list convert each\n"
+         "                         document once. Without it, a Slurm array task takes its\n"
+         "                         share from SLURM_ARRAY_TASK_ID, _COUNT and _MIN\n"
+         "      --shard-count N    with JOB_COMPLETION_INDEX (Kubernetes indexed job):\n"
+         "                         convert share JOB_COMPLETION_INDEX of N\n"
+         "      --resume           skip documents an earlier --resume run into DIR finished\n"
+         "                         with the same options, and convert again those a crash\n"
+         "                         cut short, after removing what they left; runs that\n"
+         "                         share DIR never convert one document twice at once.\n"
+         "                         The record is kept in DIR/.pictavel-resume\n"
+         "      --report FILE      append one JSON line per document to FILE (path, status,\n"
+         "                         pages_written, failed_pages, reason, seconds)\n"
+         "\n"
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
-         "Exit status: 0 when every document was converted, 1 when any failed or the run\n"
-         "was interrupted, 2 on a usage error.\n";
+         "Exit status: 0 when every document was converted (or skipped by --resume), 1\n"
+         "when any failed or the run was interrupted, 2 on a usage error.\n";
 }
 
 }  // namespace pictavel::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageConversion.h"
+#include "Shard.h"
 
 namespace pictavel::cli {
 
@@ -23,6 +24,14 @@ struct CommandLine {
   std::optional<std::filesystem::path> passwordFile;
   bool separateFolder = false;
   bool quiet = false;
+  // Runs over large archives.
+  int pageWorkers = 0;  // -j; 0: one per processor the run may use
+  std::optional<std::string> filesFrom;  // "-" is standard input
+  bool nulSeparated = false;
+  std::optional<Shard> shard;
+  std::optional<std::int64_t> shardCount;
+  bool resume = false;
+  std::optional<std::filesystem::path> reportFile;
 };
 
 struct ParsedCommandLine {

@@ -50,21 +50,21 @@ std::string LockedReason(const platform::PdfDocument& document, const PasswordSo
 // Opens the document once to tell "cannot open" and "wrong password" apart
 // from failed pages, and to ask for a password on the terminal.
 std::optional<OpenedDocument> CheckDocument(const std::filesystem::path& file, const RunSettings& settings,
-                                            ProgressDisplay& display) {
+                                            std::string& reason) {
   const std::string name = file.string();
   std::string failure;
   const auto document = platform::PdfDocument::CreateWithPath(file, &failure);
   if (!document) {
-    display.ReportFailed(name, failure.empty() ? "cannot open" : failure);
+    reason = failure.empty() ? "cannot open" : failure;
     return std::nullopt;
   }
   std::optional<std::string> password = FindDocumentPassword(*document, settings.passwords, name);
   if (!password) {
-    display.ReportFailed(name, LockedReason(*document, settings.passwords));
+    reason = LockedReason(*document, settings.passwords);
     return std::nullopt;
   }
   if (document->NumberOfPages() < 1) {
-    display.ReportFailed(name, "the document has no pages");
+    reason = "the document has no pages";
     return std::nullopt;
   }
   return OpenedDocument{std::move(*password), document->NumberOfPages()};
@@ -101,9 +101,11 @@ std::string FailureText(const ConversionReport& report) {
 
 }  // namespace
 
-bool ConvertDocument(const std::filesystem::path& file, const RunSettings& settings, ProgressDisplay& display) {
-  const std::optional<OpenedDocument> opened = CheckDocument(file, settings, display);
-  if (!opened) return false;
+DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSettings& settings,
+                                ProgressDisplay& display, ProgressTarget* pageTarget) {
+  DocumentOutcome outcome;
+  const std::optional<OpenedDocument> opened = CheckDocument(file, settings, outcome.reason);
+  if (!opened) return outcome;
 
   // A document folder that cannot be made falls back to the output folder;
   // only a folder made here for this document is ever removed again.
@@ -120,34 +122,40 @@ bool ConvertDocument(const std::filesystem::path& file, const RunSettings& setti
   request.sourceURL = &file;
   request.destinationFolderURL = &folder;
   request.options.password = &opened->password;
-  request.progressCallback = {&display, &ProgressTarget::UpdatePageProgressStatus};
+  request.progressCallback = {pageTarget ? pageTarget : &display, &ProgressTarget::UpdatePageProgressStatus};
   request.protectedFiles = &settings.documents;
 
-  display.BeginDocument(file.filename().string(), PagesInRun(request.options, opened->pageCount));
+  outcome.folder = folder;
+  outcome.pagesInRun = PagesInRun(request.options, opened->pageCount);
+  display.BeginDocument(file.filename().string(), outcome.pagesInRun);
   ConversionReport report;
   const bool converted = ConvertPDFToImages(&request, &report) == 1;
+  outcome.pagesWritten = report.pagesWritten;
+  for (const PageFailure& failure : report.failedPages) outcome.failedPages.push_back(failure.pageNumber);
   // A run cut short by a signal may still answer 1: pages never handed out
   // do not count as failed in the engine, but the document is incomplete.
   const bool cancelled = InterruptRequested() || report.cancelled;
   if (converted && !cancelled) {
-    std::string note = ClampNote(request.options, report);
-    if (report.repaired) note += std::string(note.empty() ? "" : "; ") + "the file was damaged and has been repaired";
-    display.ReportConverted(file.string(), folder.string(), note);
-    return true;
+    outcome.note = ClampNote(request.options, report);
+    if (report.repaired) {
+      outcome.note += std::string(outcome.note.empty() ? "" : "; ") + "the file was damaged and has been repaired";
+    }
+    outcome.converted = true;
+    return outcome;
   }
   if (cancelled && report.failedPages.empty()) {
     // What was written stays: a cancel is not a failed document.
-    display.ReportFailed(file.string(), "cancelled; " + std::to_string(report.pagesWritten) + " of " +
-                                            std::to_string(PagesInRun(request.options, opened->pageCount)) +
-                                            " pages written");
-    return false;
+    outcome.reason = "cancelled; " + std::to_string(report.pagesWritten) + " of " +
+                     std::to_string(outcome.pagesInRun) + " pages written";
+    return outcome;
   }
   if (ownFolder) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    outcome.pagesWritten = 0;
   }
-  display.ReportFailed(file.string(), FailureText(report));
-  return false;
+  outcome.reason = FailureText(report);
+  return outcome;
 }
 
 }  // namespace pictavel::cli

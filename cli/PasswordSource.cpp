@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 #include "Interrupt.h"
 #include "platform/PdfDocument.h"
@@ -81,6 +82,9 @@ std::optional<std::string> FindDocumentPassword(platform::PdfDocument& document,
   if (source.filePassword && document.UnlockWithPassword(*source.filePassword)) return source.filePassword;
   if (document.UnlockWithPassword("")) return std::string();
   if (!source.mayPrompt || source.filePassword) return std::nullopt;
+  // Documents that convert side by side ask one at a time.
+  static std::mutex promptMutex;
+  std::lock_guard lock(promptMutex);
   for (int attempt = 0; attempt < kPromptAttempts && !InterruptRequested(); ++attempt) {
     std::optional<std::string> answer = AskPassword(displayName);
     if (!answer) return std::nullopt;

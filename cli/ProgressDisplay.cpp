@@ -32,6 +32,11 @@ void ProgressDisplay::ReportFailed(const std::string& file, const std::string& r
   EndDocumentLocked("failed: " + file + (reason.empty() ? "" : " (" + reason + ")"), true);
 }
 
+void ProgressDisplay::ReportSkipped(const std::string& file, const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  EndDocumentLocked("skipped: " + file + " (" + reason + ")", !quiet_);
+}
+
 bool ProgressDisplay::isConversionCancelled() { return InterruptRequested(); }
 
 void ProgressDisplay::UpdatePageProgressStatus(std::int64_t) {

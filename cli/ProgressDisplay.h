@@ -21,6 +21,8 @@ class ProgressDisplay final : public ProgressTarget {
   // `note`, when not empty, follows the line in parentheses.
   void ReportConverted(const std::string& file, const std::string& folder, const std::string& note = {});
   void ReportFailed(const std::string& file, const std::string& reason);
+  // A document this run leaves to an earlier or another run.
+  void ReportSkipped(const std::string& file, const std::string& reason);
 
   // Called by the engine from its worker threads.
   bool isConversionCancelled() override;

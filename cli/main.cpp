@@ -3,13 +3,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <system_error>
 
 #include "CommandLine.h"
-#include "DocumentRun.h"
+#include "DocumentBatch.h"
 #include "Interrupt.h"
+#include "JsonReport.h"
 #include "ProgressDisplay.h"
+#include "ResumeLedger.h"
+#include "RunDocuments.h"
 
 namespace {
 
@@ -42,8 +47,7 @@ int main(int argc, char** argv) {
     return kExitConverted;
   }
 
-  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {},
-                       commandLine.files};
+  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}, {}};
   if (commandLine.passwordFile) {
     settings.passwords.filePassword = ReadPasswordFile(*commandLine.passwordFile);
     if (!settings.passwords.filePassword) {
@@ -54,20 +58,40 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  settings.passwords.mayPrompt = isatty(STDIN_FILENO) && !commandLine.quiet;
+  // A list read from standard input leaves nothing there to answer with.
+  settings.passwords.mayPrompt = isatty(STDIN_FILENO) && !commandLine.quiet && commandLine.filesFrom != "-";
 
+  const RunDocumentsChoice chosen = ChooseRunDocuments(commandLine, [](const char* name) { return std::getenv(name); });
+  if (!chosen.warning.empty()) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.warning.c_str());
+  if (!chosen.documents) {
+    if (!chosen.usageError) return Fail(chosen.error);
+    std::fprintf(stderr, "pictavel-convert: %s\n", chosen.error.c_str());
+    return kExitUsage;
+  }
+  const RunDocuments& documents = *chosen.documents;
+  settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   std::error_code error;
   std::filesystem::create_directories(commandLine.outputFolder, error);
   if (!std::filesystem::is_directory(commandLine.outputFolder, error)) {
     return Fail("cannot create output folder " + commandLine.outputFolder.string());
   }
 
+  std::string openError;
+  std::unique_ptr<ResumeLedger> ledger;
+  if (commandLine.resume) {
+    ledger = ResumeLedger::Open(commandLine.outputFolder,
+                                OutputOptionsText(commandLine.request, commandLine.separateFolder), openError);
+    if (!ledger) return Fail(openError);
+  }
+  std::unique_ptr<JsonReport> report;
+  if (commandLine.reportFile) {
+    report = JsonReport::Open(*commandLine.reportFile, openError);
+    if (!report) return Fail(openError);
+  }
+
   InstallInterruptHandler();
   ProgressDisplay display(isatty(STDERR_FILENO) && !commandLine.quiet, commandLine.quiet);
-  bool allConverted = true;
-  for (const std::filesystem::path& file : commandLine.files) {
-    if (InterruptRequested()) break;
-    allConverted = ConvertDocument(file, settings, display) && allConverted;
-  }
+  const BatchSettings batch{documents.pageWorkers, ledger.get(), report.get()};
+  const bool allConverted = RunDocumentBatch(documents.files, settings, display, batch);
   return allConverted && !InterruptRequested() ? kExitConverted : kExitFailed;
 }

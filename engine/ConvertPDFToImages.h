@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ImageConversion.h"
 
@@ -15,5 +16,21 @@ std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport
 
 // True when this system can write images of the type code.
 bool CanWriteImageType(std::int32_t imageType);
+
+// The file extension of an image type code, without the point; empty for
+// codes the extension list does not hold.
+std::string ImageExtensionForType(std::int32_t imageType);
+
+// How many pages may render at once across every conversion of the process,
+// including conversions that run at the same time on several caller threads.
+// 0 restores the default, the processor count less one (at least 1), which
+// leaves a core to a window.
+void SetPageWorkerCount(int count);
+
+// Waits until a page worker has nothing to do: no page of any running
+// conversion is waiting for a worker and fewer pages than workers render. A
+// caller that starts its next document then keeps every worker busy while the
+// last pages of the current one finish.
+void WaitForIdlePageWorker();
 
 }  // namespace pictavel

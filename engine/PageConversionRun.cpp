@@ -12,6 +12,7 @@
 #include "ImageWriters.h"
 #include "PageRendering.h"
 #include "PageWatch.h"
+#include "PageWorkers.h"
 #include "WorkerPool.h"
 #include "platform/TiffWriter.h"
 
@@ -85,7 +86,9 @@ int WorkerLimit() {
   return std::max(1, processors - 1);
 }
 
-void SetWorkerLimitForTesting(int limit) { gWorkerLimitOverride.store(limit); }
+void SetWorkerLimitForTesting(int limit) { SetPageWorkerCount(limit); }
+
+void SetPageWorkerCount(int count) { gWorkerLimitOverride.store(count > 0 ? count : 0); }
 
 std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, ImageResizeOptions resizeOptions) {
   if (resizeEnabled && resizeOptions.sizeUnit != kSizeUnitPixels && resizeOptions.sizeUnit != kSizeUnitPoints) {
@@ -122,6 +125,8 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
   // Hands out only a few pages ahead of the workers: a document may claim
   // far more pages than it has, and the run ends at the first that fails.
   const std::size_t queueLimit = static_cast<std::size_t>(workerLimit) * 2;
+  // Declared before the pool, whose tasks use it, so that it outlives them.
+  PendingPages pending(pagesInRun);
   std::optional<WorkerPool> pool;
   if (!sequential) pool.emplace(workerLimit);
 
@@ -163,10 +168,14 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
             break;
           }
         }
+        PageWorkerSlot slot;
+        pending.Started();
         RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputURL);
       } else {
         pool->WaitForRoom(queueLimit);
-        pool->Add([&job, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
+        pool->Add([&job, &pending, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
+          PageWorkerSlot slot;
+          pending.Started();
           RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputURL);
         });
       }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ConversionJob.h"
+#include "ConvertPDFToImages.h"
 
 namespace pictavel {
 
@@ -15,13 +16,11 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
 // by the caller, every unit but centimetres and millimetres counts as inches.
 double ToPoints(std::int32_t sizeUnit, double value);
 
-// The file extension of an image type code, without the point; empty for
-// codes the extension list does not hold.
-std::string ImageExtensionForType(std::int32_t imageType);
 
-// How many pages may render at once: processor count less one, at least 1.
+// How many pages may render at once: the count set with SetPageWorkerCount,
+// else the processor count less one, at least 1.
 int WorkerLimit();
-// Tests force a pool on small machines; 0 restores the processor rule.
+// Tests force a pool on small machines; 0 restores the default.
 void SetWorkerLimitForTesting(int limit);
 
 }  // namespace pictavel

@@ -1,15 +1,24 @@
 #!/usr/bin/python3
-"""Draws the toolbar images and the application icon into resources/images.
+"""Draws the toolbar images and the application icon.
 
 The images are committed; run this only to change them (needs Pillow and the
-DejaVu fonts). Toolbar images are monochrome glyphs, like template images.
+DejaVu fonts). Toolbar images are template images: only their shape counts
+(the window paints it in the palette's text colour), so the parts of a glyph
+that must stay open are cut out, never painted white. The application icon
+goes to resources/images (the window's own) and, in the sizes desktops ask
+for and as SVG, to resources/icons/hicolor.
 """
 import math
 import pathlib
 
 from PIL import Image, ImageDraw, ImageFont
 
-OUT = pathlib.Path(__file__).resolve().parent.parent / "resources" / "images"
+RESOURCES = pathlib.Path(__file__).resolve().parent.parent / "resources"
+OUT = RESOURCES / "images"
+ICONS = RESOURCES / "icons" / "hicolor"
+ICON_ID = "org.pictavel.Pictavel"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
+CLEAR = (0, 0, 0, 0)
 SIZE = 64
 SS = 4  # supersampling
 INK = (60, 60, 64, 255)
@@ -38,7 +47,7 @@ def circle_glyph(name, draw_inside):
 
 def page(d, x, y, w, h, fold=12, fill=None):
     pts = [(s(x), s(y)), (s(x + w - fold), s(y)), (s(x + w), s(y + fold)), (s(x + w), s(y + h)), (s(x), s(y + h))]
-    d.polygon(pts, fill=fill or (255, 255, 255, 255), outline=INK)
+    d.polygon(pts, fill=fill or CLEAR, outline=INK)
     d.line(pts + [pts[0]], fill=INK, width=s(3), joint="curve")
     d.line([(s(x + w - fold), s(y)), (s(x + w - fold), s(y + fold)), (s(x + w), s(y + fold))], fill=INK, width=s(3))
 
@@ -85,7 +94,7 @@ def main():
     page(d, 8, 4, 34, 46, fold=11)
     for y in (18, 25, 32):
         d.line([(s(14), s(y)), (s(30), s(y))], fill=INK, width=s(3))
-    d.rectangle([s(28), s(30), s(60), s(58)], fill=(255, 255, 255, 255))
+    d.rectangle([s(28), s(30), s(60), s(58)], fill=CLEAR)
     picture(d, 30, 32, 28, 24)
     save(img, "Convert")
 
@@ -94,24 +103,63 @@ def main():
     page(d, 6, 10, 30, 42, fold=10)
     for y in (24, 31, 38):
         d.line([(s(11), s(y)), (s(25), s(y))], fill=INK, width=s(3))
-    d.rectangle([s(28), s(30), s(60), s(58)], fill=(255, 255, 255, 255))
+    d.rectangle([s(28), s(30), s(60), s(58)], fill=CLEAR)
     picture(d, 30, 32, 28, 24)
     save(img, "ConvertAll")
 
     # Application icon: a page turning into a picture, in colour.
+    icon = app_icon()
+    icon.resize((256, 256), Image.LANCZOS).save(OUT / "pictavel.png")
+    for size in ICON_SIZES:
+        folder = ICONS / f"{size}x{size}" / "apps"
+        folder.mkdir(parents=True, exist_ok=True)
+        icon.resize((size, size), Image.LANCZOS).save(folder / f"{ICON_ID}.png")
+    folder = ICONS / "scalable" / "apps"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / f"{ICON_ID}.svg").write_text(APP_ICON_SVG)
+
+
+# The application icon on a 256-unit grid; app_icon and APP_ICON_SVG draw the
+# same shapes.
+BLUE, LIGHT_BLUE = (37, 99, 235), (59, 130, 246)
+GREEN, YELLOW = (22, 163, 74), (250, 204, 21)
+MOUNTAIN = [(72, 190), (118, 112), (150, 160), (166, 138), (184, 190)]
+
+
+def app_icon(scale=4):
     big = 256
-    img = Image.new("RGBA", (big * SS, big * SS), (0, 0, 0, 0))
+    img = Image.new("RGBA", (big * scale, big * scale), CLEAR)
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle([s(16), s(16), s(240), s(240)], radius=s(44), fill=(37, 99, 235, 255))
-    d.rounded_rectangle([s(16), s(16), s(240), s(128)], radius=s(44), fill=(59, 130, 246, 255))
-    d.rectangle([s(16), s(90), s(240), s(128)], fill=(59, 130, 246, 255))
-    d.rounded_rectangle([s(58), s(44), s(198), s(212)], radius=s(10), fill=(255, 255, 255, 255))
-    d.polygon([(s(72), s(190)), (s(118), s(112)), (s(150), s(160)), (s(166), s(138)), (s(184), s(190))],
-              fill=(22, 163, 74, 255))
-    d.ellipse([s(150), s(70), s(176), s(96)], fill=(250, 204, 21, 255))
-    font = ImageFont.truetype(BOLD, s(26))
-    d.text((s(88), s(74)), "PDF", font=font, fill=(37, 99, 235, 255), anchor="mm")
-    img.resize((big, big), Image.LANCZOS).save(OUT / "pictavel.png")
+    u = lambda v: v * scale  # noqa: E731
+    d.rounded_rectangle([u(16), u(16), u(240), u(240)], radius=u(44), fill=BLUE + (255,))
+    d.rounded_rectangle([u(16), u(16), u(240), u(128)], radius=u(44), fill=LIGHT_BLUE + (255,))
+    d.rectangle([u(16), u(90), u(240), u(128)], fill=LIGHT_BLUE + (255,))
+    d.rounded_rectangle([u(58), u(44), u(198), u(212)], radius=u(10), fill=(255, 255, 255, 255))
+    d.polygon([(u(x), u(y)) for x, y in MOUNTAIN], fill=GREEN + (255,))
+    d.ellipse([u(150), u(70), u(176), u(96)], fill=YELLOW + (255,))
+    font = ImageFont.truetype(BOLD, u(26))
+    d.text((u(88), u(74)), "PDF", font=font, fill=BLUE + (255,), anchor="mm")
+    return img
+
+
+def hex_colour(rgb):
+    return "#%02x%02x%02x" % rgb
+
+
+APP_ICON_SVG = f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <clipPath id="top"><rect x="0" y="0" width="256" height="128"/></clipPath>
+  </defs>
+  <rect x="16" y="16" width="224" height="224" rx="44" fill="{hex_colour(BLUE)}"/>
+  <rect x="16" y="16" width="224" height="224" rx="44" fill="{hex_colour(LIGHT_BLUE)}" clip-path="url(#top)"/>
+  <rect x="58" y="44" width="140" height="168" rx="10" fill="#ffffff"/>
+  <polygon points="{' '.join(f'{x},{y}' for x, y in MOUNTAIN)}" fill="{hex_colour(GREEN)}"/>
+  <circle cx="163" cy="83" r="13" fill="{hex_colour(YELLOW)}"/>
+  <text x="88" y="74" font-family="DejaVu Sans, Verdana, sans-serif" font-weight="bold" font-size="26"
+        fill="{hex_colour(BLUE)}" text-anchor="middle" dominant-baseline="central">PDF</text>
+</svg>
+"""
 
 
 if __name__ == "__main__":

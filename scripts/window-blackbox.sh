@@ -83,10 +83,10 @@ sleep 3  # the three documents are added
 xdotool windowfocus --sync "$MAIN"
 
 # PNG from the image-type list, 100 in the resolution field.
-click_at 265 572
+click_at 265 544
 xdotool type --delay 50 "PNG"
 xdotool key Return
-click_at 535 572
+click_at 150 572
 xdotool key ctrl+a
 xdotool type --delay 50 "100"
 xdotool key Tab
@@ -115,7 +115,7 @@ check "pages are PNG at 100 dpi (850 x 1100 for a letter page)" \
 "$APP" "$CORPUS/long-234-pages.pdf"  # handed to the running program
 sleep 3
 xdotool windowfocus --sync "$MAIN"
-click_at 535 572
+click_at 150 572
 xdotool key ctrl+a
 xdotool type --delay 50 "300"
 xdotool key Tab

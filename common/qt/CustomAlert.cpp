@@ -131,10 +131,11 @@ void CustomAlert::beginSheet() {
   }
   QPushButton* alterPush = nullptr;
   QPushButton* otherPush = nullptr;
-  // Escape means "cancel": it may only press a button that says so, or the
-  // lone OK of a plain message, never one that acts (such as opening a
-  // folder). QMessageBox picks a reject-role button for Escape by itself, so
-  // an alternate button that acts gets another role.
+  // Escape and the window's close button mean "cancel": they press a button
+  // that says so, else the default button when it only acknowledges (OK),
+  // never one that acts (such as opening a folder). QMessageBox picks a
+  // reject-role button for Escape by itself, so an alternate button that
+  // acts gets another role.
   const QString cancelText = qtTrId("CancelTitle");
   if (alterButton_.has_value()) {
     alterPush = box->addButton(*alterButton_,
@@ -145,13 +146,16 @@ void CustomAlert::beginSheet() {
   QPushButton* escape = nullptr;
   if (alterPush != nullptr && alterPush->text() == cancelText) escape = alterPush;
   else if (otherPush != nullptr && otherPush->text() == cancelText) escape = otherPush;
-  else if (alterPush == nullptr && otherPush == nullptr) escape = defaultPush;
+  else if (defaultPush->text() == qtTrId("OkButtonString") || (alterPush == nullptr && otherPush == nullptr))
+    escape = defaultPush;
   box->setEscapeButton(escape);
   box->setAttribute(Qt::WA_DeleteOnClose, false);
   box_ = box;
 
   QObject::connect(box, &QMessageBox::finished, box, [this, box, defaultPush, alterPush, otherPush](int) {
-    QAbstractButton* clicked = box->clickedButton();
+    // The window's close button ends the box before it names the button it
+    // stands for: the Escape button.
+    QAbstractButton* clicked = box->clickedButton() != nullptr ? box->clickedButton() : box->escapeButton();
     int code = kOtherCode;
     if (clicked == defaultPush) code = kDefaultCode;
     else if (clicked != nullptr && clicked == alterPush) code = kAlternateCode;

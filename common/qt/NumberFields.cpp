@@ -1,5 +1,6 @@
 #include "NumberFields.h"
 
+#include <QFocusEvent>
 #include <QValidator>
 
 #include <algorithm>
@@ -279,7 +280,17 @@ class FieldValidator : public QValidator {
   }
 
   void fixup(QString& input) const override {
+    if (m_menuOpening) return;
     if (std::optional<QString> ended = endRuleResult(input)) input = *ended;
+  }
+
+  // Watches the widget that holds the focus. Opening a menu takes the focus
+  // away only until the menu closes: editing has not ended, and a command
+  // chosen from the menu must see the text as the user typed it.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    m_menuOpening = event->type() == QEvent::FocusOut &&
+                    static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    return QValidator::eventFilter(watched, event);
   }
 
  private:
@@ -292,14 +303,24 @@ class FieldValidator : public QValidator {
 
   const FieldRule& m_rule;
   mutable std::optional<QString> m_rewritten;
+  bool m_menuOpening = false;
 };
+
+// A combo box handles the focus itself and hands its events straight to its
+// line edit, past any filter there.
+template <typename Widget>
+void SetFieldValidator(Widget* widget, const FieldRule& rule) {
+  auto* validator = new FieldValidator(rule, widget);
+  widget->setValidator(validator);
+  widget->installEventFilter(validator);
+}
 
 void MakeValidatedComboBox(QComboBox* box, const FieldRule& rule) {
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
   // Completing "3" to "300" would slip list texts into what the user types.
   box->setCompleter(nullptr);
-  box->setValidator(new FieldValidator(rule, box));
+  SetFieldValidator(box, rule);
 }
 
 }  // namespace
@@ -308,44 +329,44 @@ qint64 WholeNumberValue(QStringView text) { return Reading<qint64>(text); }
 double FloatingValue(QStringView text) { return Reading<double>(text); }
 
 WholeNumberField::WholeNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kWholeNumberRule, this));
+  SetFieldValidator(this, kWholeNumberRule);
 }
-NumberField::NumberField(QWidget* parent) : QLineEdit(parent) { setValidator(new FieldValidator(kNumberRule, this)); }
+NumberField::NumberField(QWidget* parent) : QLineEdit(parent) { SetFieldValidator(this, kNumberRule); }
 ZeroCountNumberField::ZeroCountNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kZeroCountRule, this));
+  SetFieldValidator(this, kZeroCountRule);
 }
 StartDigitNumberField::StartDigitNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kStartDigitRule, this));
+  SetFieldValidator(this, kStartDigitRule);
 }
 PageCountNumberField::PageCountNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kPageCountRule, this));
+  SetFieldValidator(this, kPageCountRule);
 }
 FileSizeNumberField::FileSizeNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kFileSizeRule, this));
+  SetFieldValidator(this, kFileSizeRule);
 }
 FontSizeNumberField::FontSizeNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kFontSizeRule, this));
+  SetFieldValidator(this, kFontSizeRule);
 }
 RotationAngleNumberField::RotationAngleNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kRotationAngleRule, this));
+  SetFieldValidator(this, kRotationAngleRule);
 }
 ShadowBlurNumberField::ShadowBlurNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kShadowBlurRule, this));
+  SetFieldValidator(this, kShadowBlurRule);
 }
 ShadowXOffsetNumberField::ShadowXOffsetNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kShadowOffsetRule, this));
+  SetFieldValidator(this, kShadowOffsetRule);
 }
 ShadowYOffsetNumberField::ShadowYOffsetNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kShadowOffsetRule, this));
+  SetFieldValidator(this, kShadowOffsetRule);
 }
 PDFScaleNumberField::PDFScaleNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kPDFScaleRule, this));
+  SetFieldValidator(this, kPDFScaleRule);
 }
 CharSpaceField::CharSpaceField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kCharSpaceRule, this));
+  SetFieldValidator(this, kCharSpaceRule);
 }
 PageRangeNumberField::PageRangeNumberField(QWidget* parent) : QLineEdit(parent) {
-  setValidator(new FieldValidator(kPageRangeRule, this));
+  SetFieldValidator(this, kPageRangeRule);
 }
 ResolutionComboBox::ResolutionComboBox(QWidget* parent) : QComboBox(parent) {
   MakeValidatedComboBox(this, kResolutionRule);

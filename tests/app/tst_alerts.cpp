@@ -104,32 +104,45 @@ void AlertsTest::answerCodes() {
 }
 
 void AlertsTest::escapeOnlyCancels_data() {
-  QTest::addColumn<QString>("alternate");  // empty: a plain message with OK alone
-  QTest::addColumn<int>("code");            // the answer Escape gives; 99: Escape does nothing
-  QTest::addRow("plain message") << QString() << 1;
-  QTest::addRow("cancel button") << qtTrId("CancelTitle") << 0;
-  QTest::addRow("button that acts") << QStringLiteral("Open Destination") << 99;
+  QTest::addColumn<QString>("defaultButton");
+  QTest::addColumn<QString>("alternate");  // empty: a message with one button
+  QTest::addColumn<bool>("closeButton");   // the window's close button instead of Escape
+  QTest::addColumn<int>("code");           // the answer given; 99: the sheet stays
+  const QString ok = qtTrId("OkButtonString");
+  for (bool close : {false, true}) {
+    const char* how = close ? "close button" : "escape";
+    QTest::addRow("%s: plain message", how) << ok << QString() << close << 1;
+    QTest::addRow("%s: cancel button", how) << ok << qtTrId("CancelTitle") << close << 0;
+    // The closing report: OK and a button that opens the destination.
+    QTest::addRow("%s: OK beside a button that acts", how) << ok << QStringLiteral("Open Destination") << close << 1;
+    QTest::addRow("%s: only buttons that act", how)
+        << QStringLiteral("Convert") << QStringLiteral("Open Destination") << close << 99;
+  }
 }
 
 void AlertsTest::escapeOnlyCancels() {
+  QFETCH(QString, defaultButton);
   QFETCH(QString, alternate);
+  QFETCH(bool, closeButton);
   QFETCH(int, code);
   std::optional<QString> second;
   if (!alternate.isEmpty()) second = alternate;
-  bool stillShownAfterEscape = false;
+  bool stillShown = false;
   QTimer::singleShot(0, this, [&] {
-    QMessageBox* box = WaitForSheet();
+    QPointer<QMessageBox> box = WaitForSheet();
     if (box == nullptr) return;
-    QTest::keyClick(box, Qt::Key_Escape);
+    if (closeButton) box->close();
+    else QTest::keyClick(box, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    stillShownAfterEscape = box->isVisible();
-    if (stillShownAfterEscape) ButtonTitled(box, QStringLiteral("OK"))->click();
+    stillShown = box != nullptr && box->isVisible();
+    if (stillShown) ButtonTitled(box, defaultButton)->click();
   });
-  const int answer = RunCustomAlertSheet("Title", "Message", "OK", second, std::nullopt, window_.get());
+  const int answer = RunCustomAlertSheet("Title", "Message", defaultButton, second, std::nullopt, window_.get());
   if (code == 99) {
-    QVERIFY(stillShownAfterEscape);
+    QVERIFY(stillShown);
     QCOMPARE(answer, 1);
   } else {
+    QVERIFY(!stillShown);
     QCOMPARE(answer, code);
   }
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <thread>
 
+#include "ConvertPDFToImages.h"
 #include "PageConversionRun.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
@@ -120,4 +123,55 @@ TEST(ParallelPages, FailedPageStopsTheRestAndTheResultIsFailure) {
   EXPECT_EQ(request.Run(), 0);
   EXPECT_LT(out.Files().size(), 6u);
   for (const auto& name : out.Files()) EXPECT_NE(name.front(), '.') << name;
+}
+
+namespace {
+
+// Counts how many of its pages are inside a worker at once: the report
+// comes after the page has its worker, which it keeps until the page ends,
+// so reports that overlap in time are pages that render at once.
+class OverlapRecorder : public pictavel::ProgressTarget {
+ public:
+  explicit OverlapRecorder(std::atomic<int>& inside, std::atomic<int>& most) : inside_(inside), most_(most) {}
+  bool isConversionCancelled() override { return false; }
+  void UpdatePageProgressStatus(std::int64_t) override {
+    const int now = ++inside_;
+    for (int seen = most_.load(); now > seen && !most_.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    --inside_;
+  }
+
+ private:
+  std::atomic<int>& inside_;
+  std::atomic<int>& most_;
+};
+
+// Two documents converted at once on two caller threads, the way the
+// command line overlaps documents; answers the most pages seen at once.
+int MostPagesAtOnce(int workers) {
+  pictavel::SetPageWorkerCount(workers);
+  std::atomic<int> inside{0}, most{0};
+  TempDir out1, out2;
+  const auto convert = [&](const TempDir& out) {
+    OverlapRecorder recorder(inside, most);
+    Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypePNG, 5);
+    request.Pages(2, 1, 6);
+    request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+    EXPECT_EQ(request.Run(), 1);
+  };
+  std::thread first(convert, std::cref(out1));
+  convert(out2);
+  first.join();
+  pictavel::SetPageWorkerCount(0);
+  return most.load();
+}
+
+}  // namespace
+
+TEST(ParallelPages, ConversionsOnSeveralThreadsShareThePageWorkers) {
+  EXPECT_EQ(MostPagesAtOnce(1), 1);
+  EXPECT_LE(MostPagesAtOnce(2), 2);
+  // Nothing waits while no page is queued or rendering.
+  pictavel::WaitForIdlePageWorker();
 }
