@@ -13,6 +13,7 @@ namespace {
 // The window accepts 1 to 4608 dots per inch; the command line keeps the same
 // ceiling so that a typo cannot ask for a page bitmap of many gigabytes.
 constexpr std::int64_t kMaxResolution = 4608;
+constexpr std::int64_t kMaxBandMegabytes = 1 << 20;  // a terabyte
 // Same idea for the output size, whatever its unit.
 constexpr double kMaxSize = 100000.0;
 constexpr int kMaxPageWorkers = 1024;
@@ -152,6 +153,15 @@ const std::vector<OptionSpec>& Options() {
            return "expected a whole number of megabytes, at least 16";
          }
          s.commandLine.request.pageBudget.memoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
+         return {};
+       }},
+      {"", "--band-memory", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         const auto megabytes = ParseNumber<std::int64_t>(v);
+         if (!megabytes || *megabytes < 1 || *megabytes > kMaxBandMegabytes) {
+           return "expected a whole number of megabytes from 1 to 1048576";
+         }
+         s.commandLine.request.pageBudget.bandMemoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
          return {};
        }},
       {"", "--overwrite", false, Switch([](CommandLine& c) { c.request.overwriteExisting = 1; })},
@@ -329,6 +339,9 @@ std::string UsageText() {
          "                         fails (default 120)\n"
          "      --page-memory-limit MB  a page whose drawing needs more than MB megabytes\n"
          "                         fails (default 2048)\n"
+         "      --band-memory MB   memory a page's image may take (default 256); larger\n"
+         "                         pages are drawn in bands of rows, for png, tiff,\n"
+         "                         jpeg, bmp, tga, xbm, pdf, exr and fax\n"
          "      --separate-folder  put each document's images into a folder of its own\n"
          "      --password-file FILE  password for encrypted documents, from the first\n"
          "                         line of FILE; without it the empty password is tried and,\n"

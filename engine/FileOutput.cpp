@@ -138,27 +138,66 @@ std::string WriteFailureReason(int error, const std::filesystem::path& path) {
   }
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                         const OutputPlacement& placement, std::string* failure) {
-  int fd = -1;
-  const std::filesystem::path temp = CreateTemporaryBeside(path, fd);
-  int error = temp.empty() ? errno : 0;
+StreamedFile::StreamedFile(const std::filesystem::path& wanted, const OutputPlacement& placement)
+    : wanted_(wanted), placement_(placement) {
+  temporary_ = CreateTemporaryBeside(wanted, fd_);
+  if (temporary_.empty()) error_ = errno;
+}
+
+StreamedFile::~StreamedFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool StreamedFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+  if (error_ != 0) return false;
   std::size_t written = 0;
-  while (error == 0 && written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+  while (written < size) {
+    const ssize_t n = ::pwrite(fd_, data + written, size - written, static_cast<off_t>(offset + written));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    else if (n == 0) error = EIO;
-    else written += static_cast<std::size_t>(n);
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
   }
-  if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) PublishFile(temp, path, placement, error);
-  if (error != 0) {
-    if (!temp.empty()) unlink(temp.c_str());
-    if (failure) *failure = WriteFailureReason(error, path);
+  size_ = std::max<std::uint64_t>(size_, offset + size);
+  return true;
+}
+
+bool StreamedFile::Append(const std::uint8_t* data, std::size_t size) { return WriteAt(size_, data, size); }
+
+std::size_t StreamedFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0) return 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool StreamedFile::Publish(std::string* failure) {
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+  }
+  if (error_ == 0) PublishFile(temporary_, wanted_, placement_, error_);
+  if (error_ != 0) {
+    if (failure) *failure = WriteFailureReason(error_, wanted_);
     return false;
   }
+  temporary_.clear();  // it has its final name now
   return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                         const OutputPlacement& placement, std::string* failure) {
+  StreamedFile file(path, placement);
+  file.Append(bytes.data(), bytes.size());
+  return file.Publish(failure);
 }
 
 }  // namespace pictavel

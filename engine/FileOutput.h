@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/RowSink.h"
+
 namespace pictavel {
 
 struct OutputPlacement {
@@ -38,5 +40,36 @@ std::filesystem::path PublishFile(const std::filesystem::path& temporary, const 
 
 // A sentence for the user on why writing `path` failed with `error`.
 std::string WriteFailureReason(int error, const std::filesystem::path& path);
+
+// A file written a piece at a time under a temporary name beside its final
+// path, and published by Publish() as PublishFile does. Dropped
+// unpublished, the temporary file is removed.
+class StreamedFile final : public platform::ByteOutput {
+ public:
+  StreamedFile(const std::filesystem::path& wanted, const OutputPlacement& placement);
+  ~StreamedFile() override;
+  StreamedFile(const StreamedFile&) = delete;
+  StreamedFile& operator=(const StreamedFile&) = delete;
+
+  bool Append(const std::uint8_t* data, std::size_t size) override;
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override;
+  std::uint64_t Size() const override { return size_; }
+  // The errno of the first failure (making the file or writing it), or 0.
+  int Error() const { return error_; }
+
+  // Closes the file and puts it into place. False when the temporary file
+  // could not be made, a write failed or the file cannot be placed; the
+  // reason goes to `failure` when given, and nothing is left behind.
+  bool Publish(std::string* failure = nullptr);
+
+ private:
+  std::filesystem::path wanted_;
+  const OutputPlacement& placement_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  int error_ = 0;  // the first failure's errno
+  std::uint64_t size_ = 0;
+};
 
 }  // namespace pictavel

@@ -105,9 +105,14 @@ struct ProgressCallbackInfo {
 struct PageBudget {
   double seconds = 0.0;
   std::uint64_t memoryBytes = 0;
+  // The page's bitmap: a page whose bitmap would be larger is drawn in
+  // bands of rows that fit and streamed into its file, where the image type
+  // allows.
+  std::uint64_t bandMemoryBytes = 0;
 };
 constexpr double kDefaultPageSeconds = 120.0;
 constexpr std::uint64_t kDefaultPageMemoryBytes = std::uint64_t{2} << 30;
+constexpr std::uint64_t kDefaultBandMemoryBytes = std::uint64_t{256} << 20;
 
 struct ImageConversion {
   std::uint8_t resizeEnabled = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "BandedRendering.h"
 #include "ImageWriters.h"
 #include "PageWatch.h"
 #include "VNLUtil.h"
@@ -61,17 +62,10 @@ bool StoppedPage(const ConversionJob& job, std::string& failure) {
 // Draws with the job's budgets, through its watch when it has one.
 bool DrawWatched(ConversionJob& job, int number, const platform::BoxRect& box, int rotation, double scale,
                  const platform::PageBitmap& bitmap, std::string& failure) {
-  const std::uint64_t memory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
-  platform::DrawControl control(static_cast<std::size_t>(memory));
-  const int key = job.watch ? job.watch->Watch(control) : -1;
-  const bool drawn = job.document->DrawPage(number, box, rotation, scale, bitmap,
-                                            platform::PdfDocument::Content::OpaqueWhite, &control, &failure);
-  const std::string stopReason = job.watch ? job.watch->Unwatch(key) : std::string();
-  if (!stopReason.empty()) {
-    failure = stopReason;
-    return false;
-  }
-  return drawn;
+  return RunWatched(job, failure, [&](platform::DrawControl& control) {
+    return job.document->DrawPage(number, box, rotation, scale, bitmap, platform::PdfDocument::Content::OpaqueWhite,
+                                  &control, &failure);
+  });
 }
 
 // The largest resolution, in whole dots per inch, at which a page of W x H
@@ -174,6 +168,15 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     const std::size_t bpp = platform::BytesPerPixel(model);
     // Every layout gets four bytes a pixel, so the bound does not depend on
     // the colour model.
+    const bool fitsInts = width > 0 && height > 0 && width <= std::numeric_limits<int>::max() &&
+                          height <= std::numeric_limits<int>::max();
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    if (fitsInts && pixels * 4 > static_cast<double>(BandMemoryBudget(job)) && pixels <= kMaxBandedPixels &&
+        CanRenderInBands(job)) {
+      const PageArea area{number, box, page->rotation, s * page->userUnit, static_cast<int>(width),
+                          static_cast<int>(height), model};
+      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load(), failure);
+    }
     const bool tooLarge = width < 0 || height < 0 || width > std::numeric_limits<int>::max() ||
                           height > std::numeric_limits<int>::max() ||
                           static_cast<double>(width) * static_cast<double>(height) * 4 >

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -15,5 +17,10 @@ namespace pictavel::platform {
 // like the other writers without alpha). The resolution, when given, is
 // recorded in pixels per metre. Fails when the file would pass 4 GiB.
 bool EncodeBMPImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order: each row is written at its
+// place from the bottom, so the output must take writes at any offset.
+std::unique_ptr<RowSink> CreateBMPRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -100,9 +100,18 @@ struct Block {
 
 class Tokenizer {
  public:
-  Tokenizer(const std::uint8_t* in, std::size_t size, ImageRowShape shape)
-      : in_(in), size_(size), rowBytes_(shape.rowBytes), pixelBytes_(std::max<std::size_t>(shape.pixelBytes, 1)),
+  explicit Tokenizer(ImageRowShape shape)
+      : rowBytes_(shape.rowBytes), pixelBytes_(std::max<std::size_t>(shape.pixelBytes, 1)),
         table_(new std::uint32_t[std::size_t{1} << kHashBits]()) {}
+
+  // The next input: in[0, size), preceded by `history` bytes of earlier
+  // input that matches may reach back into.
+  void Feed(const std::uint8_t* in, std::size_t size, std::size_t history) {
+    base_ += pos_ - history;  // the stream offset of in[-history]
+    in_ = in - history;
+    size_ = history + size;
+    pos_ = history;
+  }
 
   bool Done() const { return pos_ >= size_; }
 
@@ -114,6 +123,8 @@ class Tokenizer {
     while (pos_ < size_ && block.tokens.size() < kBlockTokens) Step(block);
     block.end = pos_;
   }
+
+  const std::uint8_t* Input() const { return in_; }
 
  private:
   void Literal(Block& block, std::uint8_t byte) {
@@ -150,8 +161,11 @@ class Tokenizer {
     if (bestLen < limit && lastDist_ != 1 && lastDist_ != pixelBytes_) consider(lastDist_);
     if (bestLen < limit && rowBytes_ != lastDist_) consider(rowBytes_);
     const std::uint32_t h = (here * 0x9E3779B1u) >> (32 - kHashBits);
-    if (bestLen < limit) consider(static_cast<std::uint32_t>(i) - table_[h]);
-    table_[h] = static_cast<std::uint32_t>(i);
+    // Positions in the table count from the start of the stream (low 32
+    // bits); a stale or wrapped one fails the checks above like any miss.
+    const std::uint32_t at = static_cast<std::uint32_t>(base_ + i);
+    if (bestLen < limit) consider(static_cast<std::uint32_t>(at - table_[h]));
+    table_[h] = at;
 
     if (bestLen == 0) {
       // Photographs rarely repeat: after a long stretch without a match, step
@@ -170,8 +184,9 @@ class Tokenizer {
     pos_ = i + bestLen;
   }
 
-  const std::uint8_t* in_;
-  std::size_t size_;
+  const std::uint8_t* in_ = nullptr;
+  std::size_t size_ = 0;
+  std::uint64_t base_ = 0;
   std::size_t rowBytes_;
   std::size_t pixelBytes_;
   std::unique_ptr<std::uint32_t[]> table_;  // hash of 4 bytes -> latest position (low 32 bits)
@@ -297,7 +312,9 @@ void BuildCodes(const std::array<std::uint8_t, N>& lengths, std::array<std::uint
 // caller makes room first (Reserve); each flush stores eight bytes at once.
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out), pos_(out.size()) {}
+  // `pending` holds bits left over from an earlier writer on the same stream.
+  BitWriter(std::vector<std::uint8_t>& out, std::uint64_t pendingBits = 0, unsigned pendingCount = 0)
+      : out_(out), pos_(out.size()), buffer_(pendingBits), used_(pendingCount) {}
 
   void Reserve(std::size_t bytes) {
     const std::size_t need = pos_ + bytes + 16;
@@ -336,6 +353,15 @@ class BitWriter {
     return pos_;
   }
   void Sync() { pos_ = static_cast<std::size_t>(at_ - out_.data()); }
+  // Commits the whole bytes written and hands over the bits of the last,
+  // unfinished byte, for a later writer to go on from.
+  void Suspend(std::uint64_t& pendingBits, unsigned& pendingCount) {
+    Flush();
+    Sync();
+    out_.resize(pos_);
+    pendingBits = buffer_;
+    pendingCount = used_;
+  }
 
  private:
   static std::uint64_t ByteSwap(std::uint64_t v) {
@@ -515,40 +541,67 @@ std::uint64_t StoredBits(std::size_t n) {
 
 }  // namespace
 
-std::size_t CompressZlib(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& out,
-                         ImageRowShape shape) {
+struct ZlibStream::State {
+  explicit State(ImageRowShape shape) : tokenizer(shape) { block.tokens.reserve(kBlockTokens + kLargestSkip); }
+  Tokenizer tokenizer;
+  Block block;
+  std::uint32_t adler = 1;
+  std::uint64_t pendingBits = 0;
+  unsigned pendingCount = 0;
+  bool started = false;
+  bool finished = false;
+};
+
+ZlibStream::ZlibStream(ImageRowShape shape) : state_(std::make_unique<State>(shape)) {}
+ZlibStream::~ZlibStream() = default;
+
+std::size_t ZlibStream::Compress(const std::uint8_t* in, std::size_t size, std::size_t history, bool last,
+                                 std::vector<std::uint8_t>& out) {
+  State& state = *state_;
+  if (state.finished) return 0;
   const std::size_t start = out.size();
-  // 0x78 0x01: deflate, 32 KiB window, no dictionary, fastest-level hint.
-  out.push_back(0x78);
-  out.push_back(0x01);
-  BitWriter w(out);
+  if (!state.started) {
+    // 0x78 0x01: deflate, 32 KiB window, no dictionary, fastest-level hint.
+    out.push_back(0x78);
+    out.push_back(0x01);
+    state.started = true;
+  }
+  BitWriter w(out, state.pendingBits, state.pendingCount);
   w.Reserve(size / 8 + 1024);
 
-  if (size == 0) {
+  Tokenizer& tokenizer = state.tokenizer;
+  tokenizer.Feed(in, size, std::min(history, kWindow));
+  if (size == 0 && last) {
     WriteStored(in, 0, true, w);
-  } else {
-    Tokenizer tokenizer(in, size, shape);
-    Block block;
-    block.tokens.reserve(kBlockTokens + kLargestSkip);
-    while (!tokenizer.Done()) {
-      tokenizer.Next(block);
-      const bool last = tokenizer.Done();
-      const DynamicBlock dynamic(block);
-      if (3 + dynamic.bits < StoredBits(block.end - block.begin)) {
-        dynamic.Write(block, last, w);
-      } else {
-        WriteStored(in + block.begin, block.end - block.begin, last, w);
-      }
+  }
+  while (!tokenizer.Done()) {
+    tokenizer.Next(state.block);
+    const bool final = last && tokenizer.Done();
+    const DynamicBlock dynamic(state.block);
+    if (3 + dynamic.bits < StoredBits(state.block.end - state.block.begin)) {
+      dynamic.Write(state.block, final, w);
+    } else {
+      WriteStored(tokenizer.Input() + state.block.begin, state.block.end - state.block.begin, final, w);
     }
+  }
+  state.adler = libdeflate_adler32(state.adler, in, size);
+  if (!last) {
+    w.Suspend(state.pendingBits, state.pendingCount);
+    return out.size() - start;
   }
   w.Reserve(4);
   w.Finish();
-
-  const std::uint32_t adler = libdeflate_adler32(1, in, size);
+  const std::uint32_t adler = state.adler;
   const std::uint8_t trailer[4] = {static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
                                    static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
   out.insert(out.end(), trailer, trailer + 4);
+  state.finished = true;
   return out.size() - start;
+}
+
+std::size_t CompressZlib(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& out,
+                         ImageRowShape shape) {
+  return ZlibStream(shape).Compress(in, size, 0, true, out);
 }
 
 }  // namespace pictavel::platform

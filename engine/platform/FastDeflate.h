@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace pictavel::platform {
@@ -22,5 +23,28 @@ struct ImageRowShape {
 // (std::bad_alloc).
 std::size_t CompressZlib(const std::uint8_t* in, std::size_t size, std::vector<std::uint8_t>& out,
                          ImageRowShape shape = {});
+
+// One zlib stream compressed piece by piece, for images that arrive in
+// bands. Matches reach back into the input given before, as far as the
+// caller keeps it in front of the next piece.
+class ZlibStream {
+ public:
+  explicit ZlibStream(ImageRowShape shape = {});
+  ~ZlibStream();
+  ZlibStream(const ZlibStream&) = delete;
+  ZlibStream& operator=(const ZlibStream&) = delete;
+
+  // Compresses in[0, size) and appends what is ready to `out`; returns the
+  // number of bytes appended. in[-history, 0) must repeat the end of the
+  // input given before (at most the last 32 KiB of it are used). `last`
+  // ends the stream; later calls append nothing. Given the whole input in
+  // one call the result is that of CompressZlib.
+  std::size_t Compress(const std::uint8_t* in, std::size_t size, std::size_t history, bool last,
+                       std::vector<std::uint8_t>& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace pictavel::platform

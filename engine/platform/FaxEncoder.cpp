@@ -1,12 +1,14 @@
 #include "FaxEncoder.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "BitmapRows.h"
 #include "EncoderProperties.h"
 #include "PageRows.h"
-#include "TiffInMemory.h"
+#include "RowSink.h"
+#include "TiffOutput.h"
 
 namespace pictavel::platform {
 namespace {
@@ -15,10 +17,10 @@ namespace {
 constexpr Resolution kFaxFineResolution{204.0f, 196.0f};
 constexpr std::uint8_t kHalfLuma = 128;
 
-void SetFaxTags(TIFF* tiff, const PageBitmap& image, Resolution resolution) {
+void SetFaxTags(TIFF* tiff, int width, int height, Resolution resolution) {
   TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width));
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height));
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
   TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
@@ -27,7 +29,7 @@ void SetFaxTags(TIFF* tiff, const PageBitmap& image, Resolution resolution) {
   TIFFSetField(tiff, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
   TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(image.height));
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(height));
   TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<double>(resolution.x));
   TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<double>(resolution.y));
   TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -35,27 +37,54 @@ void SetFaxTags(TIFF* tiff, const PageBitmap& image, Resolution resolution) {
   TIFFSetField(tiff, TIFFTAG_CLEANFAXDATA, CLEANFAXDATA_CLEAN);
 }
 
-// Luma of the page over white paper, black below half, min-is-white bits.
-bool WriteFax(TIFF* tiff, const PageBitmap& image, Resolution resolution) {
-  SetFaxTags(tiff, image, resolution);
-  std::vector<std::uint8_t> ink(static_cast<std::size_t>(image.width));
-  std::vector<std::uint8_t> bits((static_cast<std::size_t>(image.width) + 7) / 8);
-  for (int r = 0; r < image.height; ++r) {
-    LumaRow(image, r, ink.data());
-    for (std::uint8_t& value : ink) value = value < kHalfLuma ? 1 : 0;
-    PackInkBits(ink.data(), image.width, BitOrder::MostSignificantFirst, bits.data());
-    if (TIFFWriteScanline(tiff, bits.data(), static_cast<std::uint32_t>(r), 0) != 1) return false;
+// Luma of the page over white paper, black below half, min-is-white bits,
+// a row at a time.
+class FaxSink final : public TiffRowSink {
+ public:
+  FaxSink(const PageShape& shape, ByteOutput& output)
+      : TiffRowSink(output, false, shape.width, shape.height), shape_(shape),
+        ink_(static_cast<std::size_t>(shape.width)), bits_((static_cast<std::size_t>(shape.width) + 7) / 8) {}
+
+  bool Start(Resolution resolution) {
+    if (Handle() == nullptr) return false;
+    SetFaxTags(Handle(), shape_.width, shape_.height, resolution);
+    return !Failed();
   }
-  return TIFFWriteDirectory(tiff) == 1;
-}
+
+ private:
+  const std::uint8_t* Scanline(const PageBitmap& band, int row) override {
+    LumaRow(band, row, ink_.data());
+    for (std::uint8_t& value : ink_) value = value < kHalfLuma ? 1 : 0;
+    PackInkBits(ink_.data(), band.width, BitOrder::MostSignificantFirst, bits_.data());
+    return bits_.data();
+  }
+
+  PageShape shape_;
+  std::vector<std::uint8_t> ink_;
+  std::vector<std::uint8_t> bits_;
+};
 
 }  // namespace
+
+std::unique_ptr<RowSink> CreateFaxRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output) {
+  auto sink = std::make_unique<FaxSink>(shape, output);
+  if (!sink->Start(GivenResolution(properties).value_or(kFaxFineResolution))) return nullptr;
+  return sink;
+}
 
 bool EncodeFaxImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!IsReadableBitmap(image)) return false;
-  const Resolution resolution = GivenResolution(properties).value_or(kFaxFineResolution);
-  return WriteTiffInMemory(out, [&](TIFF* tiff) { return WriteFax(tiff, image, resolution); });
+  bool written = false;
+  {
+    VectorOutput output(out);
+    const PageShape shape{image.width, image.height, image.model, true};  // one bit a pixel: no alpha
+    const auto sink = CreateFaxRowSink(shape, properties, output);
+    written = sink && WriteWholeBitmap(*sink, image);
+  }
+  if (!written) out.clear();
+  return written;
 }
 
 }  // namespace pictavel::platform

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -17,5 +19,9 @@ namespace pictavel::platform {
 // given), since a page scaled to fax resolution would no longer match the
 // pixel size the user asked for.
 bool EncodeFaxImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order.
+std::unique_ptr<RowSink> CreateFaxRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <optional>
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -13,13 +15,13 @@
 
 #include "BitmapRows.h"
 #include "EncoderProperties.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 namespace {
 
 constexpr int kDefaultQuality = 80;
 constexpr float kDefaultDpi = 72.0f;
-constexpr std::size_t kInitialOutputSize = 64 * 1024;
 constexpr int kMaxDensity = 65535;  // JFIF densities are 16-bit
 
 // The standard error manager prints and calls exit(); this one jumps back to
@@ -36,47 +38,38 @@ struct JumpingErrorManager {
 
 void DropMessage(j_common_ptr) {}
 
-// Output straight into the caller's vector. jpeg_mem_dest is not used
-// because after an error it leaves its grown buffer unreachable (leaked) and
-// the caller's pointer dangling.
-struct VectorDestination {
+// Output through a small buffer into the caller's ByteOutput. jpeg_mem_dest
+// is not used because after an error it leaves its grown buffer unreachable
+// (leaked) and the caller's pointer dangling.
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
+
+struct OutputDestination {
   jpeg_destination_mgr pub;
-  std::vector<std::uint8_t>* out;
+  ByteOutput* output;
+  JOCTET buffer[kOutputBufferSize];
 };
 
-bool ResizeOutput(VectorDestination* destination, std::size_t used, std::size_t size) noexcept {
-  try {
-    destination->out->resize(size);
-  } catch (...) {
-    return false;
-  }
-  destination->pub.next_output_byte = destination->out->data() + used;
-  destination->pub.free_in_buffer = size - used;
-  return true;
-}
-
 void StartOutput(j_compress_ptr cinfo) {
-  if (!ResizeOutput(reinterpret_cast<VectorDestination*>(cinfo->dest), 0, kInitialOutputSize)) {
-    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-  }
+  auto* destination = reinterpret_cast<OutputDestination*>(cinfo->dest);
+  destination->pub.next_output_byte = destination->buffer;
+  destination->pub.free_in_buffer = kOutputBufferSize;
 }
 
 // Called when the whole buffer is full.
-boolean GrowOutput(j_compress_ptr cinfo) {
-  auto* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  const std::size_t used = destination->out->size();
-  if (!ResizeOutput(destination, used, used * 2)) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+boolean EmptyOutput(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<OutputDestination*>(cinfo->dest);
+  if (!destination->output->Append(destination->buffer, kOutputBufferSize)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  StartOutput(cinfo);
   return TRUE;
 }
 
 void FinishOutput(j_compress_ptr cinfo) {
-  auto* destination = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  destination->out->resize(destination->out->size() - destination->pub.free_in_buffer);
+  auto* destination = reinterpret_cast<OutputDestination*>(cinfo->dest);
+  const std::size_t used = kOutputBufferSize - destination->pub.free_in_buffer;
+  if (!destination->output->Append(destination->buffer, used)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-struct RowSource {
-  const std::uint8_t* data;
-  std::size_t rowStride;
+struct RowFormat {
   int width;
   int height;
   int components;
@@ -90,67 +83,106 @@ struct JpegSettings {
   int quality;
 };
 
-// Holds no object with a destructor: a libjpeg error longjmps back here.
-bool Compress(const RowSource& source, const JpegSettings& settings, std::vector<std::uint8_t>& out) {
-  jpeg_compress_struct cinfo{};
-  JumpingErrorManager errors{};
-  VectorDestination destination{};
-  cinfo.err = jpeg_std_error(&errors.pub);
-  errors.pub.error_exit = JumpBack;
-  errors.pub.output_message = DropMessage;
-  if (setjmp(errors.jump) != 0) {
-    jpeg_destroy_compress(&cinfo);
+// A JPEG file compressed from rows that arrive in order. Baseline with the
+// standard tables, so libjpeg holds only a few rows at a time. The methods
+// that call libjpeg hold no object with a destructor between their setjmp
+// and the calls: a libjpeg error longjmps back to them.
+class JpegSink final : public RowSink {
+ public:
+  JpegSink(const RowFormat& format, ByteOutput& output)
+      : format_(format),
+        inverted_(format.invert ? static_cast<std::size_t>(format.width) * static_cast<std::size_t>(format.components)
+                                : 0) {
+    destination_ = std::make_unique<OutputDestination>();
+    destination_->output = &output;
+  }
+  ~JpegSink() override { Destroy(); }
+  JpegSink(const JpegSink&) = delete;
+  JpegSink& operator=(const JpegSink&) = delete;
+
+  bool Start(const JpegSettings& settings) {
+    cinfo_.err = jpeg_std_error(&errors_.pub);
+    errors_.pub.error_exit = JumpBack;
+    errors_.pub.output_message = DropMessage;
+    if (setjmp(errors_.jump) != 0) return Fail();
+    jpeg_create_compress(&cinfo_);
+    created_ = true;
+
+    destination_->pub.init_destination = StartOutput;
+    destination_->pub.empty_output_buffer = EmptyOutput;
+    destination_->pub.term_destination = FinishOutput;
+    cinfo_.dest = &destination_->pub;
+
+    cinfo_.image_width = static_cast<JDIMENSION>(format_.width);
+    cinfo_.image_height = static_cast<JDIMENSION>(format_.height);
+    cinfo_.input_components = format_.components;
+    cinfo_.in_color_space = static_cast<J_COLOR_SPACE>(format_.colorSpace);
+    jpeg_set_defaults(&cinfo_);
+    cinfo_.write_JFIF_header = TRUE;
+    cinfo_.density_unit = 1;  // dots per inch
+    cinfo_.X_density = static_cast<UINT16>(std::clamp(settings.xDensity, 1, kMaxDensity));
+    cinfo_.Y_density = static_cast<UINT16>(std::clamp(settings.yDensity, 1, kMaxDensity));
+    jpeg_set_quality(&cinfo_, std::clamp(settings.quality, 0, 100), TRUE);
+    jpeg_start_compress(&cinfo_, TRUE);
+    return true;
+  }
+
+  bool Rows(const PageBitmap& band) override {
+    if (!created_ || band.width != format_.width ||
+        cinfo_.next_scanline + static_cast<JDIMENSION>(band.height) > cinfo_.image_height) {
+      return Fail();
+    }
+    if (setjmp(errors_.jump) != 0) return Fail();
+    const std::size_t rowBytes = inverted_.size();
+    for (int r = 0; r < band.height; ++r) {
+      const std::uint8_t* in = band.data + static_cast<std::size_t>(r) * band.bytesPerRow;
+      // libjpeg takes non-const rows but only reads them.
+      JSAMPROW row = const_cast<JSAMPROW>(in);
+      if (rowBytes > 0) {
+        row = inverted_.data();
+        for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<JSAMPLE>(255 - in[i]);
+      }
+      jpeg_write_scanlines(&cinfo_, &row, 1);
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (!created_ || cinfo_.next_scanline != cinfo_.image_height) return Fail();
+    if (setjmp(errors_.jump) != 0) return Fail();
+    jpeg_finish_compress(&cinfo_);
+    Destroy();
+    return true;
+  }
+
+ private:
+  bool Fail() {
+    Destroy();
     return false;
   }
-  jpeg_create_compress(&cinfo);
-
-  destination.pub.init_destination = StartOutput;
-  destination.pub.empty_output_buffer = GrowOutput;
-  destination.pub.term_destination = FinishOutput;
-  destination.out = &out;
-  cinfo.dest = &destination.pub;
-
-  cinfo.image_width = static_cast<JDIMENSION>(source.width);
-  cinfo.image_height = static_cast<JDIMENSION>(source.height);
-  cinfo.input_components = source.components;
-  cinfo.in_color_space = static_cast<J_COLOR_SPACE>(source.colorSpace);
-  jpeg_set_defaults(&cinfo);
-  cinfo.write_JFIF_header = TRUE;
-  cinfo.density_unit = 1;  // dots per inch
-  cinfo.X_density = static_cast<UINT16>(std::clamp(settings.xDensity, 1, kMaxDensity));
-  cinfo.Y_density = static_cast<UINT16>(std::clamp(settings.yDensity, 1, kMaxDensity));
-  jpeg_set_quality(&cinfo, std::clamp(settings.quality, 0, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-
-  const std::size_t rowBytes = static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.components);
-  // Pool memory, released by libjpeg on every exit path.
-  JSAMPARRAY invertedRow = source.invert ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
-                                                                      JPOOL_IMAGE, static_cast<JDIMENSION>(rowBytes), 1)
-                                         : nullptr;
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const std::uint8_t* in = source.data + static_cast<std::size_t>(cinfo.next_scanline) * source.rowStride;
-    // libjpeg takes non-const rows but only reads them.
-    JSAMPROW row = const_cast<JSAMPROW>(in);
-    if (invertedRow != nullptr) {
-      row = invertedRow[0];
-      for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<JSAMPLE>(255 - in[i]);
-    }
-    jpeg_write_scanlines(&cinfo, &row, 1);
+  void Destroy() {
+    if (created_) jpeg_destroy_compress(&cinfo_);
+    created_ = false;
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
-}
+
+  RowFormat format_;
+  jpeg_compress_struct cinfo_{};
+  JumpingErrorManager errors_{};
+  std::unique_ptr<OutputDestination> destination_;
+  std::vector<JSAMPLE> inverted_;
+  bool created_ = false;
+};
 
 bool IsCompressibleColorSpace(int code) { return code >= JCS_UNKNOWN && code <= JCS_EXT_ARGB; }
 
-std::vector<std::uint8_t> CompressRows(const RowSource& source, const JpegSettings& settings) {
-  std::vector<std::uint8_t> out;
-  if (source.data == nullptr || source.width <= 0 || source.height <= 0 || source.components <= 0 ||
-      !IsCompressibleColorSpace(source.colorSpace) || !Compress(source, settings, out)) {
-    return {};
+std::unique_ptr<JpegSink> MakeJpegSink(const RowFormat& format, const JpegSettings& settings, ByteOutput& output) {
+  if (format.width <= 0 || format.height <= 0 || format.components <= 0 ||
+      !IsCompressibleColorSpace(format.colorSpace)) {
+    return nullptr;
   }
-  return out;
+  auto sink = std::make_unique<JpegSink>(format, output);
+  if (!sink->Start(settings)) return nullptr;
+  return sink;
 }
 
 // Truncated, never rounded up: 0.8 gives 80.
@@ -168,37 +200,75 @@ int DensityFromDpi(float dpi) {
 std::vector<std::uint8_t> EncodeJPEGToMemory(int width, int height, const std::uint8_t* buffer, int componentsPerPixel,
                                              int jpegInputColorSpace, int xDensity, int yDensity, int quality,
                                              bool invertSamples) {
-  const std::size_t rowStride = width > 0 && componentsPerPixel > 0
-                                    ? static_cast<std::size_t>(width) * static_cast<std::size_t>(componentsPerPixel)
-                                    : 0;
-  return CompressRows({buffer, rowStride, width, height, componentsPerPixel, jpegInputColorSpace, invertSamples},
-                      {xDensity, yDensity, quality});
+  std::vector<std::uint8_t> out;
+  if (buffer == nullptr) return out;
+  bool written = false;
+  try {
+    VectorOutput output(out);
+    const auto sink = MakeJpegSink({width, height, componentsPerPixel, jpegInputColorSpace, invertSamples},
+                                   {xDensity, yDensity, quality}, output);
+    PageBitmap rows;
+    rows.data = const_cast<std::uint8_t*>(buffer);  // only read
+    rows.width = width;
+    rows.height = height;
+    rows.bytesPerRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(componentsPerPixel);
+    written = sink && WriteWholeBitmap(*sink, rows);
+  } catch (const std::bad_alloc&) {
+    written = false;
+  }
+  if (!written) out.clear();
+  return out;
+}
+
+namespace {
+
+RowFormat FormatOf(const PageShape& shape) {
+  RowFormat format{shape.width, shape.height, 0, 0, false};
+  switch (shape.model) {
+    case ColorSpaceModel::Gray:
+      format.components = 1;
+      format.colorSpace = JCS_GRAYSCALE;
+      break;
+    case ColorSpaceModel::RGB:
+      // The alpha byte is skipped by the library: no copy of the page.
+      format.components = 4;
+      format.colorSpace = JCS_EXT_ARGB;
+      break;
+    case ColorSpaceModel::CMYK:
+      format.components = 4;
+      format.colorSpace = JCS_CMYK;
+      format.invert = true;
+      break;
+  }
+  return format;
+}
+
+JpegSettings SettingsOf(const ImageProperties& properties) {
+  const Resolution dpi = GivenResolution(properties).value_or(Resolution{kDefaultDpi, kDefaultDpi});
+  return {DensityFromDpi(dpi.x), DensityFromDpi(dpi.y), QualityPercent(properties.lossyCompressionQuality)};
+}
+
+}  // namespace
+
+std::unique_ptr<RowSink> CreateJPEGRowSink(const PageShape& shape, const ImageProperties& properties,
+                                           ByteOutput& output) {
+  return MakeJpegSink(FormatOf(shape), SettingsOf(properties), output);
 }
 
 bool EncodeJPEGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!IsReadableBitmap(image)) return false;
-  RowSource source{image.data, image.bytesPerRow, image.width, image.height, 0, 0, false};
-  switch (image.model) {
-    case ColorSpaceModel::Gray:
-      source.components = 1;
-      source.colorSpace = JCS_GRAYSCALE;
-      break;
-    case ColorSpaceModel::RGB:
-      // The alpha byte is skipped by the library: no copy of the page.
-      source.components = 4;
-      source.colorSpace = JCS_EXT_ARGB;
-      break;
-    case ColorSpaceModel::CMYK:
-      source.components = 4;
-      source.colorSpace = JCS_CMYK;
-      source.invert = true;
-      break;
+  bool written = false;
+  try {
+    VectorOutput output(out);
+    const PageShape shape{image.width, image.height, image.model, true};  // JPEG keeps no alpha either way
+    const auto sink = MakeJpegSink(FormatOf(shape), SettingsOf(properties), output);
+    written = sink && WriteWholeBitmap(*sink, image);
+  } catch (const std::bad_alloc&) {
+    written = false;
   }
-  const Resolution dpi = GivenResolution(properties).value_or(Resolution{kDefaultDpi, kDefaultDpi});
-  out = CompressRows(
-      source, {DensityFromDpi(dpi.x), DensityFromDpi(dpi.y), QualityPercent(properties.lossyCompressionQuality)});
-  return !out.empty();
+  if (!written) out.clear();
+  return written;
 }
 
 }  // namespace pictavel::platform

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -26,5 +28,9 @@ std::vector<std::uint8_t> EncodeJPEGToMemory(int width, int height, const std::u
 // truncated (0.8 when not given), densities are the resolutions truncated
 // (72 when not given).
 bool EncodeJPEGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order.
+std::unique_ptr<RowSink> CreateJPEGRowSink(const PageShape& shape, const ImageProperties& properties,
+                                           ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <ImfChannelList.h>
@@ -18,6 +20,7 @@
 #include "BitmapRows.h"
 #include "EncoderProperties.h"
 #include "PageRows.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 namespace {
@@ -43,9 +46,9 @@ struct Layout {
   bool alpha;
 };
 
-Layout LayoutFor(const PageBitmap& image) {
-  if (image.model == ColorSpaceModel::Gray) return {{"Y"}, false};
-  if (NeedsAlphaChannel(image)) return {{"R", "G", "B", "A"}, true};
+Layout LayoutFor(const PageShape& shape) {
+  if (shape.model == ColorSpaceModel::Gray) return {{"Y"}, false};
+  if (shape.model == ColorSpaceModel::RGB && !shape.knownOpaque) return {{"R", "G", "B", "A"}, true};
   return {{"R", "G", "B"}, false};
 }
 
@@ -82,36 +85,35 @@ void ConvertRow(const PageBitmap& image, const Layout& layout, int row, half* ou
   }
 }
 
-// Writes into a byte vector; a failed allocation is remembered, because
+// Writes through a ByteOutput; a failed write is remembered, because
 // OpenEXR swallows exceptions thrown while the file is closed.
-class MemoryOStream : public Imf::OStream {
+class OutputStream : public Imf::OStream {
  public:
-  explicit MemoryOStream(std::vector<std::uint8_t>& bytes) : Imf::OStream("page.exr"), bytes_(bytes) {}
+  explicit OutputStream(ByteOutput& output) : Imf::OStream("page.exr"), output_(output) {}
 
   void write(const char c[], int n) override {
     if (n <= 0) return;
-    const std::uint64_t end = position_ + static_cast<std::uint64_t>(n);
-    try {
-      if (end > bytes_.size()) bytes_.resize(end);
-    } catch (...) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(c);
+    const std::size_t count = static_cast<std::size_t>(n);
+    const bool ok = position_ == output_.Size() ? output_.Append(data, count) : output_.WriteAt(position_, data, count);
+    if (!ok) {
       failed_ = true;
-      throw;
+      throw std::runtime_error("cannot write the file");
     }
-    std::memcpy(bytes_.data() + position_, c, static_cast<std::size_t>(n));
-    position_ = end;
+    position_ += count;
   }
   std::uint64_t tellp() override { return position_; }
   void seekp(std::uint64_t position) override { position_ = position; }
   bool failed() const { return failed_; }
 
  private:
-  std::vector<std::uint8_t>& bytes_;
+  ByteOutput& output_;
   std::uint64_t position_ = 0;
   bool failed_ = false;
 };
 
-Imf::Header HeaderFor(const PageBitmap& image, const Layout& layout, const ImageProperties& properties) {
-  Imf::Header header(image.width, image.height);
+Imf::Header HeaderFor(const PageShape& shape, const Layout& layout, const ImageProperties& properties) {
+  Imf::Header header(shape.width, shape.height);
   header.compression() = Imf::ZIP_COMPRESSION;
   for (const char* name : layout.channels) header.channels().insert(name, Imf::Channel(Imf::HALF));
   Imf::addChromaticities(header, Imf::Chromaticities());  // Rec. 709 primaries, D65: those of sRGB
@@ -122,41 +124,86 @@ Imf::Header HeaderFor(const PageBitmap& image, const Layout& layout, const Image
   return header;
 }
 
-void WritePixels(Imf::OutputFile& file, const PageBitmap& image, const Layout& layout) {
-  const std::size_t channels = layout.channels.size();
-  const std::size_t rowValues = static_cast<std::size_t>(image.width) * channels;
-  std::vector<half> chunk(rowValues * kRowsPerChunk);
-  for (int first = 0; first < image.height; first += kRowsPerChunk) {
-    const int rows = std::min(kRowsPerChunk, image.height - first);
-    for (int r = 0; r < rows; ++r) ConvertRow(image, layout, first + r, chunk.data() + rowValues * r);
-    Imf::FrameBuffer frame;
-    for (std::size_t c = 0; c < channels; ++c) {
-      frame.insert(layout.channels[c], Imf::Slice::Make(Imf::HALF, chunk.data() + c, Imath::V2i(0, first),
-                                                        image.width, rows, sizeof(half) * channels,
-                                                        sizeof(half) * rowValues));
+// Rows go to the file 16 at a time (ZIP's block), converted to half floats
+// in a small buffer; a band need not end on a block.
+class ExrSink final : public RowSink {
+ public:
+  ExrSink(const PageShape& shape, const ImageProperties& properties, ByteOutput& output)
+      : shape_(shape), layout_(LayoutFor(shape)), stream_(output),
+        file_(std::make_unique<Imf::OutputFile>(stream_, HeaderFor(shape, layout_, properties), 0)),
+        rowValues_(static_cast<std::size_t>(shape.width) * layout_.channels.size()),
+        chunk_(rowValues_ * kRowsPerChunk) {}
+
+  bool Rows(const PageBitmap& band) override {
+    if (!file_ || band.width != shape_.width || next_ + band.height > shape_.height) return Fail();
+    try {
+      const std::size_t channels = layout_.channels.size();
+      for (int first = 0; first < band.height; first += kRowsPerChunk) {
+        const int rows = std::min(kRowsPerChunk, band.height - first);
+        for (int r = 0; r < rows; ++r) ConvertRow(band, layout_, first + r, chunk_.data() + rowValues_ * r);
+        // The slices address the page's rows: the chunk stands at its place.
+        Imf::FrameBuffer frame;
+        for (std::size_t c = 0; c < channels; ++c) {
+          frame.insert(layout_.channels[c],
+                       Imf::Slice::Make(Imf::HALF, chunk_.data() + c, Imath::V2i(0, next_ + first), shape_.width, rows,
+                                        sizeof(half) * channels, sizeof(half) * rowValues_));
+        }
+        file_->setFrameBuffer(frame);
+        file_->writePixels(rows);
+      }
+    } catch (...) {
+      return Fail();
     }
-    file.setFrameBuffer(frame);
-    file.writePixels(rows);
+    next_ += band.height;
+    return true;
   }
-}
+
+  bool Finish() override {
+    if (!file_ || next_ != shape_.height) return Fail();
+    try {
+      file_.reset();  // the file's line offsets are written as it closes
+    } catch (...) {
+      return false;
+    }
+    return !stream_.failed();
+  }
+
+ private:
+  bool Fail() {
+    try {
+      file_.reset();
+    } catch (...) {
+    }
+    return false;
+  }
+
+  PageShape shape_;
+  Layout layout_;
+  OutputStream stream_;
+  std::unique_ptr<Imf::OutputFile> file_;
+  std::size_t rowValues_;
+  std::vector<half> chunk_;
+  int next_ = 0;
+};
 
 }  // namespace
+
+std::unique_ptr<RowSink> CreateOpenEXRRowSink(const PageShape& shape, const ImageProperties& properties,
+                                              ByteOutput& output) {
+  try {
+    return std::make_unique<ExrSink>(shape, properties, output);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 bool EncodeOpenEXRImage(const PageBitmap& image, const ImageProperties& properties,
                         std::vector<std::uint8_t>& out) {
   out.clear();
   if (!IsReadableBitmap(image)) return false;
-  const Layout layout = LayoutFor(image);
-  MemoryOStream stream(out);
-  bool written = false;
-  try {
-    Imf::OutputFile file(stream, HeaderFor(image, layout, properties), 0);
-    WritePixels(file, image, layout);
-    written = true;
-  } catch (...) {
-    written = false;
-  }  // the file's line offsets are written as it closes
-  if (!written || stream.failed()) {
+  VectorOutput output(out);
+  const auto sink = CreateOpenEXRRowSink(ShapeOf(image), properties, output);
+  if (!sink || !WriteWholeBitmap(*sink, image)) {
     out.clear();
     return false;
   }

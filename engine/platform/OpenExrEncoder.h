@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -18,5 +20,10 @@ namespace pictavel::platform {
 // the pixel aspect ratio carrying the vertical resolution.
 bool EncodeOpenEXRImage(const PageBitmap& image, const ImageProperties& properties,
                         std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order; an RGB page keeps its alpha
+// channel unless the shape promises it opaque.
+std::unique_ptr<RowSink> CreateOpenEXRRowSink(const PageShape& shape, const ImageProperties& properties,
+                                              ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -274,29 +274,83 @@ std::optional<PageGeometry> PdfDocument::GetPage(int pageNumber) const {
   return geometry;
 }
 
-bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
-                           const PageBitmap& bitmap, Content content, DrawControl* control,
-                           std::string* failure) const {
-  if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) {
-    SetFailure(failure, "no bitmap to draw into");
-    return false;
-  }
+namespace {
+
+bool IsDrawableBitmap(const PageBitmap& bitmap) {
+  if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) return false;
   const int bpp = BytesPerPixel(bitmap.model);
-  if (bitmap.bytesPerRow > static_cast<std::size_t>(INT_MAX) ||
-      bitmap.bytesPerRow < static_cast<std::size_t>(bitmap.width) * bpp) {
-    SetFailure(failure, "no bitmap to draw into");
-    return false;
+  return bitmap.bytesPerRow <= static_cast<std::size_t>(INT_MAX) &&
+         bitmap.bytesPerRow >= static_cast<std::size_t>(bitmap.width) * bpp;
+}
+
+// Why the renderer stopped, when it was our doing rather than the page's.
+std::string StoppedReason(const RendererMemoryScope& memory, const DrawControl* control) {
+  if (memory.OverBudget()) return "drawing the page needs more than " + MegabytesText(control->MemoryLimit()) + " of memory";
+  if (memory.OutOfMemory()) return "out of memory while drawing the page";
+  if (control && control->AbortRequested()) return "stopped";
+  return {};
+}
+
+struct PixelRows {
+  fz_colorspace* colorspace;
+  int width;
+  int height;
+  int alpha;
+  int stride;
+  std::uint8_t* data;
+  int firstRow;  // where the rows lie on the whole page
+};
+
+// Runs the display list into the rows, nothing but plain values around the
+// renderer's longjmp. The renderer's message on failure.
+bool RunIntoPixels(fz_context* ctx, fz_display_list* list, bool overprint, const fz_matrix& ctm,
+                   const fz_rect& scissor, const PixelRows& rows, fz_cookie* cookie, std::string* failure) {
+  volatile int ok = 0;
+  fz_separations* volatile seps = nullptr;
+  fz_pixmap* volatile pixmap = nullptr;
+  fz_device* volatile device = nullptr;
+  fz_try(ctx) {
+    // Overprint simulation needs a separations object, even an empty one.
+    if (overprint) seps = fz_new_separations(ctx, 0);
+    pixmap = fz_new_pixmap_with_data(ctx, rows.colorspace, rows.width, rows.height, seps, rows.alpha, rows.stride,
+                                     rows.data);
+    pixmap->y = rows.firstRow;
+    device = fz_new_draw_device(ctx, fz_identity, pixmap);
+    fz_run_display_list(ctx, list, device, ctm, scissor, cookie);
+    fz_close_device(ctx, device);
+    ok = 1;
   }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_pixmap(ctx, pixmap);
+    fz_drop_separations(ctx, seps);
+  }
+  fz_catch(ctx) {
+    ok = 0;
+    SetFailure(failure, std::string("the page could not be drawn (") + fz_caught_message(ctx) + ")");
+  }
+  return ok != 0;
+}
+
+}  // namespace
+
+struct PdfDocument::PreparedPage::Impl {
+  fz_display_list* list = nullptr;
+  bool overprint = false;
+  fz_matrix ctm = fz_identity;
+
+  ~Impl() { fz_drop_display_list(ThreadContext(), list); }
+};
+
+PdfDocument::PreparedPage::PreparedPage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PdfDocument::PreparedPage::~PreparedPage() = default;
+
+std::unique_ptr<PdfDocument::PreparedPage> PdfDocument::PreparePage(int pageNumber, const BoxRect& box, int rotation,
+                                                                    double scale, DrawControl* control,
+                                                                    std::string* failure) const {
   fz_context* ctx = ThreadContext();
   fz_cookie* cookie = control ? &control->cookie_->cookie : nullptr;
   RendererMemoryScope memory(control ? control->MemoryLimit() : 0, cookie ? &cookie->abort : nullptr);
-  // Why the renderer stopped, when it was our doing rather than the page's.
-  const auto stoppedReason = [&]() -> std::string {
-    if (memory.OverBudget()) return "drawing the page needs more than " + MegabytesText(control->MemoryLimit()) + " of memory";
-    if (memory.OutOfMemory()) return "out of memory while drawing the page";
-    if (control && control->AbortRequested()) return "stopped";
-    return {};
-  };
 
   fz_display_list* volatile list = nullptr;
   volatile int overprint = 0;
@@ -305,7 +359,7 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
     std::lock_guard lock(impl_->mutex);
     if (!impl_->unlocked) {
       SetFailure(failure, "the document is locked");
-      return false;
+      return nullptr;
     }
     pdf_page* volatile page = nullptr;
     fz_device* volatile recorder = nullptr;
@@ -328,25 +382,44 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
     }
     fz_catch(ctx) {
       fz_drop_display_list(ctx, list);
-      std::string reason = stoppedReason();
+      std::string reason = StoppedReason(memory, control);
       if (reason.empty()) {
         reason = std::string(loaded ? "the page could not be drawn (" : "the page could not be loaded (") +
                  fz_caught_message(ctx) + ")";
       }
       SetFailure(failure, std::move(reason));
-      return false;
+      return nullptr;
     }
   }
-  if (std::string reason = stoppedReason(); !reason.empty()) {
-    fz_drop_display_list(ctx, list);
+  auto prepared = std::make_unique<PreparedPage::Impl>();
+  prepared->list = list;
+  if (std::string reason = StoppedReason(memory, control); !reason.empty()) {
     SetFailure(failure, std::move(reason));
-    return false;
+    return nullptr;
   }
-
+  prepared->overprint = overprint != 0;
   // The display list holds the page in MuPDF's page space; map that space to
   // pixels through user space, composing in double precision.
-  const fz_matrix ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
+  prepared->ctm = Affine::From(pageCtm).Inverse().Then(UserSpaceToPixels(box, rotation, scale)).ToFz();
+  return std::unique_ptr<PreparedPage>(new PreparedPage(std::move(prepared)));
+}
 
+bool PdfDocument::PreparedPage::DrawBand(const PageBitmap& band, int firstRow, Content content, DrawControl* control,
+                                         std::string* failure) const {
+  if (!IsDrawableBitmap(band) || firstRow < 0) {
+    SetFailure(failure, "no bitmap to draw into");
+    return false;
+  }
+  return Draw(band, firstRow, true, content, control, failure);
+}
+
+bool PdfDocument::PreparedPage::Draw(const PageBitmap& bitmap, int firstRow, bool bandOnly, Content content,
+                                     DrawControl* control, std::string* failure) const {
+  fz_context* ctx = ThreadContext();
+  fz_cookie* cookie = control ? &control->cookie_->cookie : nullptr;
+  RendererMemoryScope memory(control ? control->MemoryLimit() : 0, cookie ? &cookie->abort : nullptr);
+
+  const int bpp = BytesPerPixel(bitmap.model);
   fz_colorspace* colorspace = nullptr;
   int alpha = 0;
   switch (bitmap.model) {
@@ -382,34 +455,17 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
   // compositing can still round alpha down to 254 here and there.
   const bool opaqueBefore = alpha != 0 && reorder(ArgbToRgba);
 
-  volatile int ok = 0;
-  fz_separations* volatile seps = nullptr;
-  fz_pixmap* volatile pixmap = nullptr;
-  fz_device* volatile device = nullptr;
-  fz_try(ctx) {
-    // Overprint simulation needs a separations object, even an empty one.
-    if (overprint) seps = fz_new_separations(ctx, 0);
-    pixmap = fz_new_pixmap_with_data(ctx, colorspace, bitmap.width, bitmap.height, seps, alpha, stride,
-                                     bitmap.data);
-    device = fz_new_draw_device(ctx, fz_identity, pixmap);
-    fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, cookie);
-    fz_close_device(ctx, device);
-    ok = 1;
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_pixmap(ctx, pixmap);
-    fz_drop_separations(ctx, seps);
-    fz_drop_display_list(ctx, list);
-  }
-  fz_catch(ctx) {
-    ok = 0;
-    SetFailure(failure, std::string("the page could not be drawn (") + fz_caught_message(ctx) + ")");
-  }
+  // A band runs only what reaches its rows.
+  const fz_rect scissor = bandOnly ? fz_make_rect(0, static_cast<float>(firstRow), static_cast<float>(bitmap.width),
+                                                  static_cast<float>(firstRow) + static_cast<float>(bitmap.height))
+                                   : fz_infinite_rect;
+  bool ok = RunIntoPixels(ctx, impl_->list, impl_->overprint, impl_->ctm, scissor,
+                          {colorspace, bitmap.width, bitmap.height, alpha, stride, bitmap.data, firstRow}, cookie,
+                          failure);
   // The renderer passes over errors inside the page, running out of memory
   // among them; a page drawn without the memory it needed is not the page.
-  if (std::string reason = stoppedReason(); !reason.empty()) {
-    ok = 0;
+  if (std::string reason = StoppedReason(memory, control); !reason.empty()) {
+    ok = false;
     SetFailure(failure, std::move(reason));
   }
 
@@ -419,7 +475,18 @@ bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, dou
     const auto toArgb = opaqueBefore ? RgbaToOpaqueArgb : RgbaToArgb;
     reorder([toArgb](std::uint8_t* p, std::size_t n) { toArgb(p, n); return true; });
   }
-  return ok != 0;
+  return ok;
+}
+
+bool PdfDocument::DrawPage(int pageNumber, const BoxRect& box, int rotation, double scale,
+                           const PageBitmap& bitmap, Content content, DrawControl* control,
+                           std::string* failure) const {
+  if (!IsDrawableBitmap(bitmap)) {
+    SetFailure(failure, "no bitmap to draw into");
+    return false;
+  }
+  const auto prepared = PreparePage(pageNumber, box, rotation, scale, control, failure);
+  return prepared && prepared->Draw(bitmap, 0, false, content, control, failure);
 }
 
 }  // namespace pictavel::platform

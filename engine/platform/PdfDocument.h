@@ -99,6 +99,32 @@ class PdfDocument {
                 Content content = Content::Arbitrary, DrawControl* control = nullptr,
                 std::string* failure = nullptr) const;
 
+  // A page read once and drawn a band of rows at a time, for pages whose
+  // bitmap is too large to exist whole. Used by one thread at a time.
+  class PreparedPage {
+   public:
+    ~PreparedPage();
+    PreparedPage(const PreparedPage&) = delete;
+    PreparedPage& operator=(const PreparedPage&) = delete;
+    // Draws the rows [firstRow, firstRow + band.height) of the page, as
+    // DrawPage would draw them into a bitmap of the whole page (but for the
+    // odd anti-aliasing level where the renderer clips to the band).
+    bool DrawBand(const PageBitmap& band, int firstRow, Content content = Content::Arbitrary,
+                  DrawControl* control = nullptr, std::string* failure = nullptr) const;
+
+   private:
+    friend class PdfDocument;
+    struct Impl;
+    bool Draw(const PageBitmap& bitmap, int firstRow, bool bandOnly, Content content, DrawControl* control,
+              std::string* failure) const;
+    explicit PreparedPage(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+  };
+  // Null when the page cannot be read (or the document is locked), with the
+  // reason in `failure` when given.
+  std::unique_ptr<PreparedPage> PreparePage(int pageNumber, const BoxRect& box, int rotation, double scale,
+                                            DrawControl* control = nullptr, std::string* failure = nullptr) const;
+
  private:
   struct Impl;
   explicit PdfDocument(std::unique_ptr<Impl> impl);

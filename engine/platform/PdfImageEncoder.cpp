@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "BitmapRows.h"
 #include "EncoderProperties.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 namespace {
@@ -50,6 +52,13 @@ class Deflater {
     return true;
   }
 
+  // Moves what is compressed so far to `output`; the stream goes on.
+  bool HandOn(ByteOutput& output) {
+    const bool ok = output.Append(out_.data(), used_);
+    used_ = 0;
+    return ok;
+  }
+
  private:
   bool Run(const std::uint8_t* data, std::size_t length, int flush) {
     if (!ready_ || length > UINT_MAX) return false;
@@ -73,6 +82,10 @@ class Deflater {
   bool ready_ = false;
 };
 
+std::string_view ColorSpaceName(ColorSpaceModel model) {
+  return model == ColorSpaceModel::Gray ? "/DeviceGray" : model == ColorSpaceModel::CMYK ? "/DeviceCMYK" : "/DeviceRGB";
+}
+
 struct ImageSamples {
   std::string_view colorSpace;
   std::vector<std::uint8_t> colour;  // Flate-compressed rows
@@ -84,9 +97,7 @@ struct ImageSamples {
 bool CompressSamples(const PageBitmap& image, ImageSamples& samples) {
   const bool rgb = image.model == ColorSpaceModel::RGB;
   const bool masked = rgb && !IsOpaque(image);
-  samples.colorSpace = image.model == ColorSpaceModel::Gray   ? "/DeviceGray"
-                       : image.model == ColorSpaceModel::CMYK ? "/DeviceCMYK"
-                                                              : "/DeviceRGB";
+  samples.colorSpace = ColorSpaceName(image.model);
   const std::size_t width = static_cast<std::size_t>(image.width);
   std::vector<std::uint8_t> rgbaRow(rgb ? width * 4 : 0);
   std::vector<std::uint8_t> alphaRow(masked ? width : 0);
@@ -131,8 +142,7 @@ std::string Reference(int object) { return std::to_string(object) + " 0 R"; }
 
 class PdfFile {
  public:
-  explicit PdfFile(std::vector<std::uint8_t>& out) : out_(out) {
-    out_.clear();
+  explicit PdfFile(ByteOutput& out) : out_(out) {
     // The comment of high bytes marks the file as binary for transfer tools.
     Append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   }
@@ -152,70 +162,175 @@ class PdfFile {
     Append("<< ");
     Append(dictionary);
     Append(" /Length " + std::to_string(length) + " >>\nstream\n");
-    out_.insert(out_.end(), data, data + length);
+    Append(data, length);
     Append("\nendstream\nendobj\n");
+  }
+
+  // A stream whose data follows through Append(); its length is filled in
+  // by EndStream(), in a field wide enough for any length.
+  void BeginStream(int number, std::string_view dictionary) {
+    Begin(number);
+    Append("<< ");
+    Append(dictionary);
+    Append(" /Length ");
+    lengthAt_ = out_.Size();
+    Append(std::string(kLengthDigits, '0'));
+    Append(" >>\nstream\n");
+    streamStart_ = out_.Size();
+  }
+  void EndStream() {
+    char digits[kLengthDigits + 1];
+    std::snprintf(digits, sizeof digits, "%0*llu", static_cast<int>(kLengthDigits),
+                  static_cast<unsigned long long>(out_.Size() - streamStart_));
+    if (!out_.WriteAt(lengthAt_, reinterpret_cast<const std::uint8_t*>(digits), kLengthDigits)) failed_ = true;
+    Append("\nendstream\nendobj\n");
+  }
+
+  void Append(std::string_view text) { Append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); }
+  void Append(const std::uint8_t* data, std::size_t length) {
+    if (!out_.Append(data, length)) failed_ = true;
   }
 
   // The cross-reference table (entries of exactly 20 bytes) and the trailer.
   bool Finish(int objectCount) {
-    const std::size_t xref = out_.size();
+    const std::uint64_t xref = out_.Size();
     Append("xref\n0 " + std::to_string(objectCount + 1) + "\n0000000000 65535 f \n");
     for (int number = 1; number <= objectCount; ++number) {
       if (offsets_[number] > kLargestOffset) return false;
       char entry[21];
-      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets_[number]);
+      std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", static_cast<unsigned long long>(offsets_[number]));
       Append(entry);
     }
     Append("trailer\n<< /Size " + std::to_string(objectCount + 1) + " /Root " + Reference(kCatalog) + " /Info " +
            Reference(kInfo) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
-    return true;
+    return !failed_;
   }
 
  private:
+  static constexpr std::size_t kLengthDigits = 12;
+
   void Begin(int number) {
-    offsets_[number] = out_.size();
+    offsets_[number] = out_.Size();
     Append(std::to_string(number) + " 0 obj\n");
   }
-  void Append(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
 
-  std::vector<std::uint8_t>& out_;
-  std::array<std::size_t, kObjectLimit> offsets_{};
+  ByteOutput& out_;
+  std::array<std::uint64_t, kObjectLimit> offsets_{};
+  std::uint64_t lengthAt_ = 0;
+  std::uint64_t streamStart_ = 0;
+  bool failed_ = false;
 };
 
-std::string ImageDictionary(const PageBitmap& image, std::string_view colorSpace) {
-  return "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
-         std::to_string(image.height) + " /ColorSpace " + std::string(colorSpace) +
+std::string ImageDictionary(int width, int height, std::string_view colorSpace) {
+  return "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+         std::to_string(height) + " /ColorSpace " + std::string(colorSpace) +
          " /BitsPerComponent 8 /Filter /FlateDecode";
 }
 
-bool WritePdf(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
+struct PageSize {
+  std::string width;
+  std::string height;
+};
+
+std::optional<PageSize> PageSizeOf(int width, int height, const ImageProperties& properties) {
   const Resolution dpi = GivenResolution(properties).value_or(Resolution{72.0f, 72.0f});
-  const auto pageWidth = PageLength(static_cast<double>(image.width) / dpi.x * kPointsPerInch);
-  const auto pageHeight = PageLength(static_cast<double>(image.height) / dpi.y * kPointsPerInch);
-  if (!pageWidth || !pageHeight) return false;
-  const std::string& width = *pageWidth;
-  const std::string& height = *pageHeight;
+  const auto pageWidth = PageLength(static_cast<double>(width) / dpi.x * kPointsPerInch);
+  const auto pageHeight = PageLength(static_cast<double>(height) / dpi.y * kPointsPerInch);
+  if (!pageWidth || !pageHeight) return std::nullopt;
+  return PageSize{*pageWidth, *pageHeight};
+}
+
+// Everything before the image: catalog, page tree, page and its contents.
+void WritePageObjects(PdfFile& pdf, const PageSize& size) {
+  pdf.Object(kCatalog, "<< /Type /Catalog /Pages " + Reference(kPages) + " >>");
+  pdf.Object(kPages, "<< /Type /Pages /Kids [" + Reference(kPage) + "] /Count 1 >>");
+  pdf.Object(kPage, "<< /Type /Page /Parent " + Reference(kPages) + " /MediaBox [0 0 " + size.width + " " +
+                        size.height + "] /Resources << /XObject << /Im0 " + Reference(kImage) + " >> >> /Contents " +
+                        Reference(kContents) + " >>");
+  const std::string drawing = "q\n" + size.width + " 0 0 " + size.height + " 0 0 cm\n/Im0 Do\nQ\n";
+  pdf.StreamObject(kContents, "", reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
+}
+
+const char kProducer[] = "<< /Producer (Pictavel) >>";
+
+bool WritePdf(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
+  const auto size = PageSizeOf(image.width, image.height, properties);
+  if (!size) return false;
   ImageSamples samples;
   if (!CompressSamples(image, samples)) return false;
   const bool masked = !samples.alpha.empty();
 
-  PdfFile pdf(out);
-  pdf.Object(kCatalog, "<< /Type /Catalog /Pages " + Reference(kPages) + " >>");
-  pdf.Object(kPages, "<< /Type /Pages /Kids [" + Reference(kPage) + "] /Count 1 >>");
-  pdf.Object(kPage, "<< /Type /Page /Parent " + Reference(kPages) + " /MediaBox [0 0 " + width + " " + height +
-                        "] /Resources << /XObject << /Im0 " + Reference(kImage) + " >> >> /Contents " +
-                        Reference(kContents) + " >>");
-  const std::string drawing = "q\n" + width + " 0 0 " + height + " 0 0 cm\n/Im0 Do\nQ\n";
-  pdf.StreamObject(kContents, "", reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
-  std::string imageDictionary = ImageDictionary(image, samples.colorSpace);
+  VectorOutput output(out);
+  PdfFile pdf(output);
+  WritePageObjects(pdf, *size);
+  std::string imageDictionary = ImageDictionary(image.width, image.height, samples.colorSpace);
   if (masked) imageDictionary += " /SMask " + Reference(kSoftMask);
   pdf.StreamObject(kImage, imageDictionary, samples.colour);
-  pdf.Object(kInfo, "<< /Producer (Pictavel) >>");
-  if (masked) pdf.StreamObject(kSoftMask, ImageDictionary(image, "/DeviceGray"), samples.alpha);
+  pdf.Object(kInfo, kProducer);
+  if (masked) pdf.StreamObject(kSoftMask, ImageDictionary(image.width, image.height, "/DeviceGray"), samples.alpha);
   return pdf.Finish(masked ? kSoftMask : kInfo);
 }
 
+// A page known to be opaque, its rows compressed into the image stream as
+// they come. (A page that may not be opaque needs its soft mask, a second
+// stream, so it is written whole.)
+class PdfSink final : public RowSink {
+ public:
+  PdfSink(const PageShape& shape, ByteOutput& output)
+      : shape_(shape), output_(output), pdf_(output), deflater_(compressed_),
+        row_(shape.model == ColorSpaceModel::RGB ? static_cast<std::size_t>(shape.width) * 3 : 0) {}
+
+  bool Start(const PageSize& size) {
+    WritePageObjects(pdf_, size);
+    pdf_.BeginStream(kImage, ImageDictionary(shape_.width, shape_.height, ColorSpaceName(shape_.model)));
+    return true;
+  }
+
+  bool Rows(const PageBitmap& band) override {
+    if (band.width != shape_.width || next_ + band.height > shape_.height) return false;
+    const std::size_t width = static_cast<std::size_t>(band.width);
+    for (int y = 0; y < band.height; ++y, ++next_) {
+      const std::uint8_t* in = BitmapRow(band, y);
+      bool ok = true;
+      if (shape_.model == ColorSpaceModel::RGB) {
+        ArgbToStraightRgb(in, row_.data(), band.width, false);
+        ok = deflater_.Write(row_.data(), width * 3);
+      } else {
+        ok = deflater_.Write(in, width * static_cast<std::size_t>(BytesPerPixel(shape_.model)));
+      }
+      if (!ok) return false;
+    }
+    return deflater_.HandOn(output_);
+  }
+
+  bool Finish() override {
+    if (next_ != shape_.height || !deflater_.Finish() || !deflater_.HandOn(output_)) return false;
+    pdf_.EndStream();
+    pdf_.Object(kInfo, kProducer);
+    return pdf_.Finish(kInfo);
+  }
+
+ private:
+  PageShape shape_;
+  ByteOutput& output_;
+  PdfFile pdf_;
+  std::vector<std::uint8_t> compressed_;
+  Deflater deflater_;
+  std::vector<std::uint8_t> row_;
+  int next_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<RowSink> CreatePDFRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output) {
+  if (shape.model == ColorSpaceModel::RGB && !shape.knownOpaque) return nullptr;
+  const auto size = PageSizeOf(shape.width, shape.height, properties);
+  if (!size) return nullptr;
+  auto sink = std::make_unique<PdfSink>(shape, output);
+  if (!sink->Start(*size)) return nullptr;
+  return sink;
+}
 
 bool EncodePDFImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();

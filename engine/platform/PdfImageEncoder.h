@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -16,5 +18,10 @@ namespace pictavel::platform {
 // straight colour. The page measures pixels ÷ dpi × 72 points (72 dpi when
 // no resolution is given), so it keeps the physical size of the original.
 bool EncodePDFImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order, for pages known to be
+// opaque (the image then has no soft mask); null for the others.
+std::unique_ptr<RowSink> CreatePDFRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -13,6 +13,7 @@
 #include "BitmapRows.h"
 #include "EncoderProperties.h"
 #include "FastDeflate.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 namespace {
@@ -48,13 +49,13 @@ struct PngLayout {
   RowConverter convert;
 };
 
-PngLayout LayoutFor(const PageBitmap& image, bool hasAlpha) {
-  switch (image.model) {
+PngLayout LayoutFor(const PageShape& shape, bool hasAlpha) {
+  switch (shape.model) {
     case ColorSpaceModel::Gray: return {0, 1, CopyGray};
     case ColorSpaceModel::CMYK: return {2, 3, CmykToRgb};
     case ColorSpaceModel::RGB: break;
   }
-  if (hasAlpha && !IsOpaque(image)) return {6, 4, ToStraightRgba};
+  if (hasAlpha && !shape.knownOpaque) return {6, 4, ToStraightRgba};
   return {2, 3, ToOpaqueRgb};
 }
 
@@ -140,78 +141,170 @@ struct PngScratch {
   // Page-sized and fully overwritten for every page, so never zero-filled.
   std::unique_ptr<std::uint8_t[]> filtered;
   std::size_t filteredCapacity = 0;
-  std::vector<std::uint8_t> rows[2];
 };
 
-bool WritePng(const PageBitmap& image, const PngLayout& layout, const std::optional<Resolution>& dpi,
-              std::vector<std::uint8_t>& out) {
-  if (static_cast<std::uint32_t>(image.width) > kLargestPngValue ||
-      static_cast<std::uint32_t>(image.height) > kLargestPngValue) {
+// Filtered rows of a streamed page are compressed a slice at a time, with
+// the end of the slice before kept in front for matches to reach into.
+constexpr std::size_t kHistory = 32 * 1024;
+constexpr std::size_t kSliceBytes = 4 * 1024 * 1024;
+
+// Writes the PNG file of a page whose rows arrive in order. A whole page
+// given at once is filtered into one buffer and compressed into one IDAT
+// chunk; a streamed page gives one IDAT chunk per slice of rows.
+class PngSink final : public RowSink {
+ public:
+  PngSink(const PageShape& shape, const PngLayout& layout, std::optional<Resolution> dpi, ByteOutput& output,
+          bool wholePage)
+      : shape_(shape), layout_(layout), dpi_(dpi), output_(output), wholePage_(wholePage),
+        rowBytes_(static_cast<std::size_t>(shape.width) * layout.channels),
+        zlib_({rowBytes_ + 1, static_cast<std::size_t>(layout.channels)}) {}
+
+  bool Start() {
+    if (static_cast<std::uint32_t>(shape_.width) > kLargestPngValue ||
+        static_cast<std::uint32_t>(shape_.height) > kLargestPngValue) {
+      return false;
+    }
+    if (wholePage_) {
+      thread_local PngScratch scratch;
+      const std::size_t filteredBytes = (rowBytes_ + 1) * static_cast<std::size_t>(shape_.height);
+      if (scratch.filteredCapacity < filteredBytes) {
+        scratch.filtered.reset(new std::uint8_t[filteredBytes]);
+        scratch.filteredCapacity = filteredBytes;
+      }
+      filtered_ = scratch.filtered.get();
+      history_ = 0;
+      capacity_ = filteredBytes;
+    } else {
+      const std::size_t sliceRows = std::max<std::size_t>(1, kSliceBytes / (rowBytes_ + 1));
+      ownFiltered_.reset(new std::uint8_t[kHistory + sliceRows * (rowBytes_ + 1)]);
+      filtered_ = ownFiltered_.get();
+      history_ = kHistory;
+      capacity_ = sliceRows * (rowBytes_ + 1);
+    }
+    rows_[0].resize(rowBytes_ + 1);  // + 1: see ToOpaqueRgb
+    rows_[1].resize(rowBytes_ + 1);
+
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> head(kSignature, kSignature + 8);
+    std::vector<std::uint8_t> header;
+    PutBigEndian(header, static_cast<std::uint32_t>(shape_.width));
+    PutBigEndian(header, static_cast<std::uint32_t>(shape_.height));
+    header.insert(header.end(), {8, layout_.colorType, 0, 0, 0});
+    AppendChunk(head, "IHDR", header.data(), header.size());
+    if (dpi_) {
+      std::vector<std::uint8_t> physical;
+      PutBigEndian(physical, PixelsPerMetre(dpi_->x));
+      PutBigEndian(physical, PixelsPerMetre(dpi_->y));
+      physical.push_back(1);  // unit: metre
+      AppendChunk(head, "pHYs", physical.data(), physical.size());
+    }
+    return Put(head);
+  }
+
+  bool Rows(const PageBitmap& band) override {
+    if (failed_ || band.width != shape_.width || rowsDone_ + band.height > shape_.height) return Fail();
+    for (int r = 0; r < band.height; ++r) {
+      if (used_ + rowBytes_ + 1 > capacity_ && !CompressSlice(false)) return Fail();
+      std::uint8_t* row = rows_[rowsDone_ & 1].data();
+      layout_.convert(BitmapRow(band, r), row, shape_.width);
+      const Filter filter = ChooseFilter(row, above_, rowBytes_, layout_.channels);
+      std::uint8_t* target = filtered_ + history_ + used_;
+      *target++ = filter;
+      ApplyFilter(filter, row, above_, rowBytes_, layout_.channels, target);
+      used_ += rowBytes_ + 1;
+      above_ = row;
+      ++rowsDone_;
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (failed_ || rowsDone_ != shape_.height || !CompressSlice(true)) return Fail();
+    std::vector<std::uint8_t> tail;
+    AppendChunk(tail, "IEND", nullptr, 0);
+    return Put(tail);
+  }
+
+ private:
+  bool Fail() {
+    failed_ = true;
     return false;
   }
-  thread_local PngScratch scratch;
 
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * layout.channels;
-  const std::size_t filteredBytes = (rowBytes + 1) * static_cast<std::size_t>(image.height);
-  if (scratch.filteredCapacity < filteredBytes) {
-    scratch.filtered.reset(new std::uint8_t[filteredBytes]);
-    scratch.filteredCapacity = filteredBytes;
-  }
-  scratch.rows[0].resize(rowBytes + 1);  // + 1: see ToOpaqueRgb
-  scratch.rows[1].resize(rowBytes + 1);
+  bool Put(const std::vector<std::uint8_t>& bytes) { return output_.Append(bytes.data(), bytes.size()); }
 
-  std::uint8_t* target = scratch.filtered.get();
-  const std::uint8_t* above = nullptr;
-  for (int r = 0; r < image.height; ++r) {
-    std::uint8_t* row = scratch.rows[r & 1].data();
-    layout.convert(BitmapRow(image, r), row, image.width);
-    const Filter filter = ChooseFilter(row, above, rowBytes, layout.channels);
-    *target++ = filter;
-    ApplyFilter(filter, row, above, rowBytes, layout.channels, target);
-    target += rowBytes;
-    above = row;
-  }
-
-  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.assign(kSignature, kSignature + 8);
-
-  std::vector<std::uint8_t> header;
-  PutBigEndian(header, static_cast<std::uint32_t>(image.width));
-  PutBigEndian(header, static_cast<std::uint32_t>(image.height));
-  header.insert(header.end(), {8, layout.colorType, 0, 0, 0});
-  AppendChunk(out, "IHDR", header.data(), header.size());
-
-  if (dpi) {
-    std::vector<std::uint8_t> physical;
-    PutBigEndian(physical, PixelsPerMetre(dpi->x));
-    PutBigEndian(physical, PixelsPerMetre(dpi->y));
-    physical.push_back(1);  // unit: metre
-    AppendChunk(out, "pHYs", physical.data(), physical.size());
+  // One IDAT holding what the slice compressed to; matches reach back into
+  // the slices before. Our own deflate: it knows the row length, so a row
+  // that repeats the one above costs next to nothing. On page images it
+  // runs two to three times as fast as libdeflate level 2, for files about
+  // an eighth larger.
+  bool CompressSlice(bool last) {
+    std::uint8_t* slice = filtered_ + history_;
+    const std::size_t reach = std::min(history_, compressed_);
+    chunk_.resize(8);
+    const std::size_t size = zlib_.Compress(slice, used_, reach, last, chunk_);
+    if (size > kLargestPngValue) return false;
+    if (size > 0) {
+      FinishChunk(chunk_, 0, "IDAT");
+      if (!Put(chunk_)) return false;
+    }
+    compressed_ += used_;
+    if (history_ > 0) {
+      // The end of what was compressed stays in front of the next slice.
+      const std::size_t keep = std::min(history_, compressed_);
+      std::memmove(slice - keep, slice + used_ - keep, keep);
+    }
+    used_ = 0;
+    return true;
   }
 
-  // One IDAT holding the whole zlib stream, compressed straight into place.
-  // Our own deflate: it knows the row length, so a row that repeats the one
-  // above costs next to nothing. On page images it runs two to three times
-  // as fast as libdeflate level 2, for files about an eighth larger.
-  const std::size_t start = out.size();
-  out.resize(start + 8);
-  const std::size_t compressed = CompressZlib(scratch.filtered.get(), filteredBytes, out,
-                                              {rowBytes + 1, static_cast<std::size_t>(layout.channels)});
-  if (compressed > kLargestPngValue) return false;
-  FinishChunk(out, start, "IDAT");
+  PageShape shape_;
+  PngLayout layout_;
+  std::optional<Resolution> dpi_;
+  ByteOutput& output_;
+  bool wholePage_;
+  std::size_t rowBytes_;
+  ZlibStream zlib_;
+  std::unique_ptr<std::uint8_t[]> ownFiltered_;
+  std::uint8_t* filtered_ = nullptr;
+  std::size_t history_ = 0;     // bytes in front of the slice kept for matches
+  std::size_t capacity_ = 0;    // bytes a slice holds
+  std::size_t used_ = 0;        // bytes of the slice filled
+  std::size_t compressed_ = 0;  // bytes compressed so far
+  std::vector<std::uint8_t> rows_[2];
+  const std::uint8_t* above_ = nullptr;
+  std::vector<std::uint8_t> chunk_;
+  int rowsDone_ = 0;
+  bool failed_ = false;
+};
 
-  AppendChunk(out, "IEND", nullptr, 0);
-  return true;
+std::unique_ptr<PngSink> MakePngSink(const PageShape& shape, const ImageProperties& properties, ByteOutput& output,
+                                     bool wholePage) {
+  auto sink = std::make_unique<PngSink>(shape, LayoutFor(shape, properties.hasAlpha), GivenResolution(properties),
+                                        output, wholePage);
+  if (!sink->Start()) return nullptr;
+  return sink;
 }
 
 }  // namespace
+
+std::unique_ptr<RowSink> CreatePNGRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output) {
+  try {
+    return MakePngSink(shape, properties, output, false);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 bool EncodePNGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!IsReadableBitmap(image)) return false;
   bool written = false;
   try {
-    written = WritePng(image, LayoutFor(image, properties.hasAlpha), GivenResolution(properties), out);
+    VectorOutput output(out);
+    const auto sink = MakePngSink(ShapeOf(image), properties, output, true);
+    written = sink && WriteWholeBitmap(*sink, image);
   } catch (const std::bad_alloc&) {
     written = false;
   }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -16,5 +18,10 @@ namespace pictavel::platform {
 // gray stays gray; CMYK, which PNG cannot hold, becomes RGB. The resolution,
 // when given, is recorded in pixels per metre.
 bool EncodePNGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order; an RGB page keeps its alpha
+// channel (with `hasAlpha`) unless the shape promises it opaque.
+std::unique_ptr<RowSink> CreatePNGRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "BitmapRows.h"
 #include "ByteSink.h"
 #include "PageRows.h"
 #include "RunLength.h"
+#include "StreamedBytes.h"
 
 namespace pictavel::platform {
 namespace {
@@ -33,8 +35,7 @@ void AppendRow(const std::uint8_t* pixels, std::size_t count, ByteSink& sink) {
 }
 
 // False when the extension area starts beyond what its 32-bit offset reaches.
-bool WriteFooter(ByteSink& sink, bool alpha) {
-  const std::size_t extensionOffset = sink.Size();
+bool WriteFooter(ByteSink& sink, std::uint64_t extensionOffset, bool alpha) {
   if (extensionOffset > UINT32_MAX) return false;
   sink.U16LE(kExtensionSize);
   sink.Zeros(kExtensionSize - 3);  // names, dates, job, software, key colour, aspect, gamma, offsets
@@ -46,50 +47,82 @@ bool WriteFooter(ByteSink& sink, bool alpha) {
   return true;
 }
 
-bool WriteTga(const PageBitmap& image, std::vector<std::uint8_t>& out) {
-  const bool alpha = NeedsAlphaChannel(image);
-  PageRows rows(image, alpha ? AlphaRows::Straight : AlphaRows::Drop, ColourRows::GrayOrRgb);
-  const int channels = rows.Channels();
-  const std::size_t width = static_cast<std::size_t>(image.width);
-
-  ByteSink sink(out);
-  sink.U8(0);  // no image ID
-  sink.U8(0);  // no colour map
-  sink.U8(channels == 1 ? kRunLengthGray : kRunLengthTrueColour);
-  sink.Zeros(5);  // colour map specification
-  sink.U16LE(0);  // x origin
-  sink.U16LE(0);  // y origin
-  sink.U16LE(static_cast<unsigned>(image.width));
-  sink.U16LE(static_cast<unsigned>(image.height));
-  sink.U8(static_cast<unsigned>(8 * channels));
-  sink.U8(kTopLeftOrigin | (alpha ? 8u : 0u));
-
-  std::vector<std::uint8_t> pixels(width * channels);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = rows.Row(y);
-    switch (channels) {
-      case 1:
-        AppendRow<1>(row, width, sink);
-        break;
-      case 3:
-        SwapRedAndBlue(row, pixels.data(), image.width, 3);
-        AppendRow<3>(pixels.data(), width, sink);
-        break;
-      default:
-        SwapRedAndBlue(row, pixels.data(), image.width, 4);
-        AppendRow<4>(pixels.data(), width, sink);
-        break;
-    }
+// Rows go out as they come: the header holds nothing that depends on them.
+class TgaSink final : public RowSink {
+ public:
+  TgaSink(const PageShape& shape, ByteOutput& output)
+      : shape_(shape), alpha_(shape.model == ColorSpaceModel::RGB && !shape.knownOpaque),
+        channels_(shape.model == ColorSpaceModel::Gray ? 1 : (alpha_ ? 4 : 3)), bytes_(output),
+        pixels_(static_cast<std::size_t>(shape.width) * channels_) {
+    ByteSink& sink = bytes_.Sink();
+    sink.U8(0);  // no image ID
+    sink.U8(0);  // no colour map
+    sink.U8(channels_ == 1 ? kRunLengthGray : kRunLengthTrueColour);
+    sink.Zeros(5);  // colour map specification
+    sink.U16LE(0);  // x origin
+    sink.U16LE(0);  // y origin
+    sink.U16LE(static_cast<unsigned>(shape.width));
+    sink.U16LE(static_cast<unsigned>(shape.height));
+    sink.U8(static_cast<unsigned>(8 * channels_));
+    sink.U8(kTopLeftOrigin | (alpha_ ? 8u : 0u));
   }
-  return WriteFooter(sink, alpha);
-}
+
+  bool Rows(const PageBitmap& band) override {
+    if (band.width != shape_.width || next_ + band.height > shape_.height) return false;
+    PageRows rows(band, alpha_ ? AlphaRows::Straight : AlphaRows::Drop, ColourRows::GrayOrRgb);
+    const std::size_t width = static_cast<std::size_t>(band.width);
+    ByteSink& sink = bytes_.Sink();
+    for (int y = 0; y < band.height; ++y, ++next_) {
+      const std::uint8_t* row = rows.Row(y);
+      switch (channels_) {
+        case 1:
+          AppendRow<1>(row, width, sink);
+          break;
+        case 3:
+          SwapRedAndBlue(row, pixels_.data(), band.width, 3);
+          AppendRow<3>(pixels_.data(), width, sink);
+          break;
+        default:
+          SwapRedAndBlue(row, pixels_.data(), band.width, 4);
+          AppendRow<4>(pixels_.data(), width, sink);
+          break;
+      }
+      if (!bytes_.FlushWhenFull()) return false;
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    return next_ == shape_.height && WriteFooter(bytes_.Sink(), bytes_.Offset(), alpha_) && bytes_.Flush();
+  }
+
+ private:
+  PageShape shape_;
+  bool alpha_;
+  int channels_;
+  StreamedBytes bytes_;
+  std::vector<std::uint8_t> pixels_;
+  int next_ = 0;
+};
+
+bool FitsTarga(const PageShape& shape) { return shape.width <= kLargestSide && shape.height <= kLargestSide; }
 
 }  // namespace
 
-bool EncodeTargaImage(const PageBitmap& image, const ImageProperties&, std::vector<std::uint8_t>& out) {
+std::unique_ptr<RowSink> CreateTargaRowSink(const PageShape& shape, const ImageProperties&, ByteOutput& output) {
+  if (!FitsTarga(shape)) return nullptr;
+  return std::make_unique<TgaSink>(shape, output);
+}
+
+bool EncodeTargaImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();
-  if (!IsReadableBitmap(image) || image.width > kLargestSide || image.height > kLargestSide) return false;
-  return WriteGuarded(out, [&] { return WriteTga(image, out); });
+  if (!IsReadableBitmap(image)) return false;
+  const PageShape shape = ShapeOf(image);
+  return WriteGuarded(out, [&] {
+    VectorOutput output(out);
+    const auto sink = CreateTargaRowSink(shape, properties, output);
+    return sink && WriteWholeBitmap(*sink, image);
+  });
 }
 
 }  // namespace pictavel::platform

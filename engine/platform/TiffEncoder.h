@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -15,5 +17,11 @@ namespace pictavel::platform {
 // CMYK becomes separated CMYK; gray is min-is-black. The resolution, when
 // given, is recorded in dots per inch.
 bool EncodeTIFFImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order; an RGB page gets its alpha
+// channel unless the shape promises it opaque. A page whose samples pass
+// 4 GiB is written as BigTIFF.
+std::unique_ptr<RowSink> CreateTIFFRowSink(const PageShape& shape, const ImageProperties& properties,
+                                           ByteOutput& output);
 
 }  // namespace pictavel::platform

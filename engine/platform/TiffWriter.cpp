@@ -153,35 +153,120 @@ bool MultiPageTiffFile::Close() {
   return state.placed;
 }
 
-bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
-                   float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha) {
-  if (file == nullptr || !file->IsOpen() || buffer == nullptr || width <= 0 || height <= 0) return false;
-  MultiPageTiffFile::State& state = *file->state_;
-  if (state.errors.failed) return false;  // the file will be dropped at Close()
-  TIFF* tiff = state.tiff;
+namespace {
 
+// Tags of a new page of the file; nullopt when the page cannot be written.
+std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int width, int height, int colorSpaceModel,
+                                        float resolutionX, float resolutionY, std::int64_t index,
+                                        std::int64_t pagesInRun, bool extraAlpha) {
+  if (state.errors.failed) return std::nullopt;  // the file will be dropped at Close()
   TiffPageLayout layout = PageLayout(width, height, colorSpaceModel, extraAlpha);
   layout.resolution = Resolution{UsableDpi(resolutionX), UsableDpi(resolutionY)};
-  if (colorSpaceModel == static_cast<int>(ColorSpaceModel::RGB)) PackStraightRgb(buffer, width, height, extraAlpha);
+  SetPageTags(state.tiff, layout);
+  TIFFSetField(state.tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(state.tiff, TIFFTAG_PAGENUMBER, PageNumberValue(index), PageNumberValue(pagesInRun));
+  SetStripRows(state.tiff, layout);
+  return layout;
+}
 
-  SetPageTags(tiff, layout);
-  TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(tiff, TIFFTAG_PAGENUMBER, PageNumberValue(index), PageNumberValue(pagesInRun));
-  SetStripRows(tiff, layout);
+}  // namespace
 
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout.samplesPerPixel);
-  bool written = true;
-  for (int r = 0; r < height && written; ++r) {
-    written = TIFFWriteScanline(tiff, buffer + r * rowBytes, static_cast<std::uint32_t>(r), 0) == 1;
-  }
-  written = written && TIFFWriteDirectory(tiff) == 1 && !state.errors.failed;
+bool MultiPageTiffFile::EndPage(bool written, std::int64_t index, std::int64_t pagesInRun) {
+  State& state = *state_;
+  written = written && TIFFWriteDirectory(state.tiff) == 1 && !state.errors.failed;
   if (written) {
     ++state.pagesWritten;
   } else {
     state.errors.failed = true;  // the file is not worth keeping
   }
-  if (index + 1 == pagesInRun) written = file->Close() && written;
+  if (index + 1 == pagesInRun) written = Close() && written;
   return written;
+}
+
+bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
+                   float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha) {
+  if (file == nullptr || !file->IsOpen() || buffer == nullptr || width <= 0 || height <= 0) return false;
+  MultiPageTiffFile::State& state = *file->state_;
+  const auto layout =
+      StartPage(state, width, height, colorSpaceModel, resolutionX, resolutionY, index, pagesInRun, extraAlpha);
+  if (!layout) return false;
+  if (colorSpaceModel == static_cast<int>(ColorSpaceModel::RGB)) PackStraightRgb(buffer, width, height, extraAlpha);
+
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout->samplesPerPixel);
+  bool written = true;
+  for (int r = 0; r < height && written; ++r) {
+    written = TIFFWriteScanline(state.tiff, buffer + r * rowBytes, static_cast<std::uint32_t>(r), 0) == 1;
+  }
+  return file->EndPage(written, index, pagesInRun);
+}
+
+namespace {
+
+// A page whose rows arrive in order: each row is packed like WriteTIFFPage
+// packs the whole bitmap, in a row buffer, leaving the bands unchanged.
+class TiffPageSink final : public RowSink {
+ public:
+  TiffPageSink(MultiPageTiffFile& file, const TiffPageLayout& layout, int colorSpaceModel, bool extraAlpha,
+               std::int64_t index, std::int64_t pagesInRun, TIFF* tiff)
+      : file_(file), layout_(layout), model_(colorSpaceModel), extraAlpha_(extraAlpha), index_(index),
+        pagesInRun_(pagesInRun), tiff_(tiff),
+        row_(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel)) {}
+
+  bool Rows(const PageBitmap& band) override {
+    if (failed_ || band.width != layout_.width || next_ + band.height > layout_.height) return Fail();
+    const std::size_t rowBytes = row_.size();
+    for (int r = 0; r < band.height; ++r, ++next_) {
+      const std::uint8_t* in = BitmapRow(band, r);
+      if (model_ == static_cast<int>(ColorSpaceModel::RGB)) {
+        ArgbToStraightRgb(in, row_.data(), band.width, extraAlpha_);
+      } else {
+        std::copy(in, in + rowBytes, row_.begin());
+      }
+      if (TIFFWriteScanline(tiff_, row_.data(), static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (done_) return false;
+    done_ = true;
+    return file_.EndPage(!failed_ && next_ == layout_.height, index_, pagesInRun_);
+  }
+
+  ~TiffPageSink() override {
+    if (!done_) file_.EndPage(false, index_, pagesInRun_);  // an unfinished page spoils the file
+  }
+
+ private:
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  MultiPageTiffFile& file_;
+  TiffPageLayout layout_;
+  int model_;
+  bool extraAlpha_;
+  std::int64_t index_;
+  std::int64_t pagesInRun_;
+  TIFF* tiff_;
+  std::vector<std::uint8_t> row_;
+  int next_ = 0;
+  bool failed_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
+                                       float resolutionX, float resolutionY, std::int64_t index,
+                                       std::int64_t pagesInRun, bool extraAlpha) {
+  if (file == nullptr || !file->IsOpen() || width <= 0 || height <= 0) return nullptr;
+  MultiPageTiffFile::State& state = *file->state_;
+  const auto layout =
+      StartPage(state, width, height, colorSpaceModel, resolutionX, resolutionY, index, pagesInRun, extraAlpha);
+  if (!layout) return nullptr;
+  return std::make_unique<TiffPageSink>(*file, *layout, colorSpaceModel, extraAlpha, index, pagesInRun, state.tiff);
 }
 
 }  // namespace pictavel::platform

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "RowSink.h"
+
 namespace pictavel::platform {
 
 // One multi-page TIFF file being written. The pages go into a temporary file
@@ -37,13 +39,21 @@ class MultiPageTiffFile {
   // Why the file could not be completed, when that is known.
   std::string FailureReason() const;
 
+  // For the page writers: completes the page begun last (`written` says
+  // whether its rows went in) and closes the file after the last page.
+  bool EndPage(bool written, std::int64_t index, std::int64_t pagesInRun);
+
+  struct State;  // the libtiff handle and the file's names, for the page writers
+
  private:
-  struct State;
   std::unique_ptr<State> state_;
 
   friend bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
                             float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun,
                             bool extraAlpha);
+  friend std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
+                                                float resolutionX, float resolutionY, std::int64_t index,
+                                                std::int64_t pagesInRun, bool extraAlpha);
 };
 
 // Appends one page (a directory with SubfileType page and PageNumber
@@ -57,5 +67,13 @@ class MultiPageTiffFile {
 // unusable, libtiff fails, or closing the file fails.
 bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
                    float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha);
+
+// The same page from rows that arrive in order, a band at a time; the bands
+// are left unchanged. Finish() completes the page (and closes the file
+// after the last one); a sink dropped unfinished spoils the file, as a
+// failed page does. Null when the page cannot be begun.
+std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
+                                       float resolutionX, float resolutionY, std::int64_t index,
+                                       std::int64_t pagesInRun, bool extraAlpha);
 
 }  // namespace pictavel::platform

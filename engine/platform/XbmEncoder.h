@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -14,5 +16,9 @@ namespace pictavel::platform {
 // hold anything, an identifier may not). A pixel is black when its luma,
 // over white, is below half. The format holds no resolution.
 bool EncodeXBitmapImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order.
+std::unique_ptr<RowSink> CreateXBitmapRowSink(const PageShape& shape, const ImageProperties& properties,
+                                              ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -59,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "does not exist"},
         ReasonCase{"NameTooLong", [](Request& r, const fs::path&) { r.record.outputBaseName = &kLongName; }, false,
                    "the file name is too long"},
-        ReasonCase{"PageTooLarge", [](Request& r, const fs::path&) { r.record.options.resolution = 4608; }, false,
+        // GIF needs the whole page at once; types that take rows in order
+        // draw such a page in bands.
+        ReasonCase{"PageTooLarge",
+                   [](Request& r, const fs::path&) {
+                     r.record.options.resolution = 4608;
+                     r.record.options.imageType = pictavel::kImageTypeGIF;
+                   },
+                   false,
                    "the largest resolution that fits is "},
         ReasonCase{"SizeRoundsToZero",
                    [](Request& r, const fs::path&) {

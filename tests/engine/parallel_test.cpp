@@ -114,11 +114,12 @@ TEST(ParallelPages, ReportsCarryOffsetNumbersAndNeedASelector) {
 TEST(ParallelPages, FailedPageStopsTheRestAndTheResultIsFailure) {
   WorkerLimitGuard two(2);
   TempDir dir, out;
-  // The middle page cannot be held as a bitmap; pages after it end at once.
+  // The middle page cannot be held as a bitmap (and GIF cannot take it in
+  // bands); pages after it end at once.
   std::vector<fixtures::FixturePage> pages(6, fixtures::FixturePage{"0 0 72 72", "", 0, ""});
   pages[1].mediaBox = "0 0 14400 14400";
   fixtures::WritePdf(dir.path() / "mixed.pdf", pages);
-  Request request(dir.path() / "mixed.pdf", out.path(), pictavel::kImageTypePNG, 300);
+  Request request(dir.path() / "mixed.pdf", out.path(), pictavel::kImageTypeGIF, 300);
   EXPECT_EQ(request.Run(), 0);
   EXPECT_LT(out.Files().size(), 6u);
   for (const auto& name : out.Files()) EXPECT_NE(name.front(), '.') << name;

@@ -1,0 +1,81 @@
+// Writers that take a page's rows in order, a band at a time, so that a page
+// too large for one bitmap never has to exist whole, and the byte outputs
+// they write through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImageEncoder.h"
+#include "PageBitmap.h"
+
+namespace pictavel::platform {
+
+// Where an encoded file's bytes go. Mostly appended; some formats come back
+// to fill in numbers known only later, or place rows at offsets fixed in
+// advance.
+class ByteOutput {
+ public:
+  virtual ~ByteOutput() = default;
+  virtual bool Append(const std::uint8_t* data, std::size_t size) = 0;
+  // Writes at `offset`, which may lie beyond the end: the gap reads as zeros.
+  virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) = 0;
+  // Bytes written earlier (libtiff reads back what it links); the count read.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) = 0;
+  virtual std::uint64_t Size() const = 0;
+};
+
+// A ByteOutput over a vector, for files encoded in memory.
+class VectorOutput final : public ByteOutput {
+ public:
+  explicit VectorOutput(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  bool Append(const std::uint8_t* data, std::size_t size) override;
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override;
+  std::uint64_t Size() const override { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+};
+
+// The page a sink is about to receive.
+struct PageShape {
+  int width = 0;
+  int height = 0;
+  ColorSpaceModel model = ColorSpaceModel::RGB;
+  // Every alpha byte will be 255 (drawn over opaque white). Unknown
+  // opacity makes the writers that would drop an opaque alpha channel keep
+  // it, as they cannot look at rows still to come.
+  bool knownOpaque = false;
+};
+
+// The shape of a whole bitmap; its opacity is looked at when not known.
+PageShape ShapeOf(const PageBitmap& image);
+
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The next band.height rows of the page, top to bottom; the band has the
+  // page's width and colour model. False once anything failed.
+  virtual bool Rows(const PageBitmap& band) = 0;
+  // After the last row: completes the file. False when rows are missing or
+  // anything failed; the output then holds no usable file.
+  virtual bool Finish() = 0;
+};
+
+// A writer that takes the rows of a page of `shape` for the type
+// identifier and writes its file to `output` (which must outlive it). Null
+// when the format needs the whole page at once, or cannot hold this page.
+std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
+                                       const ImageProperties& properties, ByteOutput& output);
+
+// True when the type has a writer that takes rows in order.
+bool TakesRowsInOrder(const std::string& typeIdentifier);
+
+// Feeds a whole bitmap to a sink as one band and finishes it.
+bool WriteWholeBitmap(RowSink& sink, const PageBitmap& image);
+
+}  // namespace pictavel::platform

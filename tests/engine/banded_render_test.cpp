@@ -1,0 +1,176 @@
+// Pages drawn in bands of rows and streamed into their writers: the files
+// must show the same pixels as the page drawn whole.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "support/Banding.h"
+#include "support/CodecReaders.h"
+#include "support/Convert.h"
+#include "support/Fixtures.h"
+
+namespace fs = std::filesystem;
+using banding::ConvertTwoWays;
+using banding::FileBytes;
+using banding::kVectorContent;
+using banding::OnlyFile;
+using banding::TwoWays;
+using fixtures::Corpus;
+using fixtures::FixturePage;
+using fixtures::Request;
+using fixtures::TempDir;
+
+namespace {
+
+constexpr std::uint64_t kOneMegabyte = 1 << 20;
+
+// The inflated data of the first image stream of one of our PDF files.
+std::vector<std::uint8_t> ImageSamplesOfPdf(const std::vector<std::uint8_t>& file) {
+  const std::string text(file.begin(), file.end());
+  const std::size_t image = text.find("/Subtype /Image");
+  const std::size_t start = text.find("stream\n", image);
+  const std::size_t end = text.find("\nendstream", start);
+  if (image == std::string::npos || start == std::string::npos || end == std::string::npos) return {};
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return {};
+  std::vector<std::uint8_t> out(1 << 16);
+  std::size_t used = 0;
+  z.next_in = const_cast<Bytef*>(file.data() + start + 7);
+  z.avail_in = static_cast<uInt>(end - start - 7);
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    z.next_out = out.data() + used;
+    z.avail_out = static_cast<uInt>(out.size() - used);
+    result = inflate(&z, Z_NO_FLUSH);
+    used = out.size() - z.avail_out;
+  }
+  inflateEnd(&z);
+  if (result != Z_STREAM_END) return {};
+  out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+// Text pages draw the same in bands, so the streamed writers must give the
+// very same files (PNG only splits its compressed data differently).
+TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
+  struct Case {
+    const char* label;
+    std::int32_t type;
+    std::int32_t colorModel;
+  };
+  const Case cases[] = {
+      {"tiff rgb", pictavel::kImageTypeTIFF, pictavel::kColorModelRGB},
+      {"tiff gray", pictavel::kImageTypeTIFF, pictavel::kColorModelGray},
+      {"tiff cmyk", pictavel::kImageTypeTIFFCMYK, pictavel::kColorModelRGB},
+      {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::kColorModelRGB},
+      {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::kColorModelCMYK},
+      {"png gray", pictavel::kImageTypePNG, pictavel::kColorModelGray},
+      {"bmp rgb", pictavel::kImageTypeBMP, pictavel::kColorModelRGB},
+      {"bmp gray", pictavel::kImageTypeBMP, pictavel::kColorModelGray},
+      {"targa rgb", pictavel::kImageTypeTarga, pictavel::kColorModelRGB},
+      {"xbm", pictavel::kImageTypeXBitmap, pictavel::kColorModelRGB},
+      {"pdf rgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB},
+      {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
+      {"openexr", pictavel::kImageTypeOpenEXR, pictavel::kColorModelRGB},
+      {"fax", pictavel::kImageTypeFax, pictavel::kColorModelRGB},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const fs::path work = dir.path() / c.label;
+    const TwoWays files =
+        ConvertTwoWays(Corpus("tracemonkey.pdf"), work, c.type, 100, 64 * 1024, c.colorModel);
+    const fs::path whole = OnlyFile(files.whole);
+    const fs::path bands = OnlyFile(files.bands);
+    if (c.type == pictavel::kImageTypePNG) {
+      const auto a = codec_readers::ReadPng(FileBytes(whole));
+      const auto b = codec_readers::ReadPng(FileBytes(bands));
+      ASSERT_TRUE(a && b) << c.label;
+      EXPECT_EQ(a->colorType, b->colorType) << c.label;
+      EXPECT_TRUE(a->samples == b->samples) << c.label;
+    } else if (c.type == pictavel::kImageTypePDF) {
+      // The streamed file gives its image's length with leading zeros.
+      const auto a = ImageSamplesOfPdf(FileBytes(whole));
+      const auto b = ImageSamplesOfPdf(FileBytes(bands));
+      EXPECT_FALSE(a.empty()) << c.label;
+      EXPECT_TRUE(a == b) << c.label;
+    } else {
+      EXPECT_TRUE(FileBytes(whole) == FileBytes(bands)) << c.label;
+    }
+  }
+}
+
+TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
+  TempDir dir;
+  const fs::path pdf = Corpus("tracemonkey.pdf");
+  std::vector<std::vector<codec_readers::TiffPage>> runs;
+  for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{64 * 1024}}) {
+    const fs::path folder = dir.path() / std::to_string(budget);
+    fs::create_directories(folder);
+    Request request(pdf, folder, pictavel::kImageTypeMultiPageTIFF, 100);
+    request.Pages(pictavel::kPageRangeRange, 1, 3);
+    request.record.pageBudget.bandMemoryBytes = budget;
+    ASSERT_EQ(request.Run(), 1);
+    const auto pages = codec_readers::ReadTiff(OnlyFile(folder));
+    ASSERT_TRUE(pages);
+    runs.push_back(*pages);
+  }
+  ASSERT_EQ(runs[0].size(), 3u);
+  ASSERT_EQ(runs[1].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(runs[1][i].pageNumber, runs[0][i].pageNumber);
+    EXPECT_EQ(runs[1][i].samplesPerPixel, 3);
+    const auto& whole = runs[0][i].samples;
+    const auto& bands = runs[1][i].samples;
+    ASSERT_EQ(bands.size(), whole.size());
+    // Page 2 holds figures, whose edges and scaled images may differ by a
+    // level here and there (see PagesMatchTheWholePageDrawing).
+    std::size_t differing = 0;
+    for (std::size_t k = 0; k < whole.size(); ++k) differing += whole[k] != bands[k];
+    EXPECT_LE(differing, whole.size() / 50) << "page " << i + 1;
+  }
+}
+
+// Types whose files need the whole page keep drawing it whole within the
+// machine's limit, and fail beyond it; a banded page its format cannot hold
+// fails. No failure leaves a file or a temporary behind.
+TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
+  TempDir dir;
+  const fs::path letter = dir.path() / "letter.pdf";
+  fixtures::WritePdf(letter, {FixturePage{"0 0 612 792", "", 0, kVectorContent}});
+  const fs::path wide = dir.path() / "wide.pdf";  // 70,400 pixels wide at 4608 dpi: beyond JPEG's 65,500
+  fixtures::WritePdf(wide, {FixturePage{"0 0 1100 10", "", 0, kVectorContent}});
+  struct Case {
+    const char* label;
+    fs::path pdf;
+    std::int32_t type;
+    std::int64_t dpi;
+    std::uint64_t budget;
+    bool succeeds;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true, ""},
+      {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false, "too large for one image"},
+      {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false,
+       "cannot hold a page of 70400 x 640 pixels"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir.path() / c.label;
+    fs::create_directories(folder);
+    Request request(c.pdf, folder, c.type, c.dpi);
+    request.record.pageBudget.bandMemoryBytes = c.budget;
+    EXPECT_EQ(request.Run(), c.succeeds ? 1 : 0) << c.label;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, c.succeeds ? 1u : 0u) << c.label;
+    if (!c.succeeds) {
+      ASSERT_EQ(request.report.failedPages.size(), 1u) << c.label;
+      EXPECT_NE(request.report.failedPages[0].reason.find(c.reason), std::string::npos)
+          << c.label << ": " << request.report.failedPages[0].reason;
+    }
+  }
+}
