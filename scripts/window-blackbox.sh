@@ -3,8 +3,9 @@
 # corpus documents, chooses PNG at 100 dpi, converts all of them into a
 # folder, answers the closing report and checks that the folder holds
 # exactly the expected files; then converts a large document at 300 dpi,
-# cancels it from the progress sheet and quits, checking that nothing of
-# the cancelled document is left and that quitting stored the options.
+# cancels it from the progress sheet and quits, checking that the pages
+# written before the cancel are kept, with no temporary file beside them,
+# and that quitting stored the options.
 # Screenshots of the options panel, the progress sheet and the closing
 # report go to SHOTS.
 #
@@ -130,7 +131,9 @@ xdotool windowfocus --sync "$(windows_named Converting | head -1)" key Escape
 check "Cancel closes the sheet" wait_for 60 sheet_is_gone
 sleep 2
 check "a cancelled export shows no report" test "$(windows_named Pictavel | wc -l)" -eq 1
-check "the cancelled document left no folder" test ! -e "$OUT/long-234-pages"
+check "the cancelled document kept the pages written" \
+  bash -c 'compgen -G "$1/long-234-pages-*.png" >/dev/null' _ "$OUT/long-234-pages"
+check "no temporary file is left" test -z "$(find "$OUT" -name '*.tmp')"
 
 # Quitting stores the four options.
 xdotool windowfocus --sync "$MAIN" key ctrl+q
