@@ -4,6 +4,7 @@
 // with its reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -77,10 +78,20 @@ TEST(HostilePages, LyingPageCountEndsAtTheFirstMissingPage) {
     // Milliseconds on an idle machine; walking the claimed pages took hours.
     // The bound leaves room for a loaded one.
     EXPECT_LT(SecondsSince(start), 5.0);
-    EXPECT_EQ(request.report.pagesWritten, 1);
     ASSERT_FALSE(request.report.failedPages.empty());
-    EXPECT_EQ(request.report.failedPages.front().pageNumber, 2);
-    EXPECT_NE(request.report.failedPages.front().reason.find("does not exist"), std::string::npos);
+    if (workers == 1) {
+      EXPECT_EQ(request.report.pagesWritten, 1);
+      EXPECT_EQ(request.report.failedPages.front().pageNumber, 2);
+      EXPECT_NE(request.report.failedPages.front().reason.find("does not exist"), std::string::npos);
+    } else {
+      // Page 1 may still be waiting for its worker when a missing page
+      // ends the run; whichever missing page fails first says why.
+      EXPECT_LE(request.report.pagesWritten, 1);
+      const auto missing = std::find_if(request.report.failedPages.begin(), request.report.failedPages.end(),
+                                        [](const auto& failed) { return failed.pageNumber >= 2; });
+      ASSERT_NE(missing, request.report.failedPages.end());
+      EXPECT_NE(missing->reason.find("does not exist"), std::string::npos);
+    }
   }
   pictavel::SetWorkerLimitForTesting(0);
 }
