@@ -59,6 +59,76 @@ int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesyste
   return 0;
 }
 
+// pwrite until all is written: 0, or the errno.
+int WriteFully(int fd, std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::pwrite(fd, data + written, size - written, static_cast<off_t>(offset + written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    written += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// pread until `size` bytes or the end: the count read.
+std::size_t ReadFully(int fd, std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Bytes a writer holds back until later ones are written, on the disk of
+// the file they belong to rather than in memory. The file has no name (or
+// loses it at once), so nothing is left behind whatever happens to the
+// process.
+class ScratchFile final : public platform::ByteOutput {
+ public:
+  ScratchFile(const std::filesystem::path& folder, int& error) : error_(error) {
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return;
+    // File systems without unnamed files: a named one, unlinked at once.
+    std::string temp = (folder / ".pictavel-XXXXXX.tmp").string();
+    fd_ = mkostemps(temp.data(), 4, O_CLOEXEC);
+    if (fd_ >= 0) {
+      ::unlink(temp.c_str());
+    } else if (error_ == 0) {
+      error_ = errno;
+    }
+  }
+  ~ScratchFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool Opened() const { return fd_ >= 0; }
+  bool Append(const std::uint8_t* data, std::size_t size) override { return WriteAt(size_, data, size); }
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+    if (fd_ < 0) return false;
+    if (const int failed = WriteFully(fd_, offset, data, size)) {
+      if (error_ == 0) error_ = failed;
+      return false;
+    }
+    size_ = std::max<std::uint64_t>(size_, offset + size);
+    return true;
+  }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+    return fd_ < 0 ? 0 : ReadFully(fd_, offset, data, size);
+  }
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  int& error_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
 }  // namespace
 
 void OutputPlacement::Protect(const std::filesystem::path& file) {
@@ -151,16 +221,8 @@ StreamedFile::~StreamedFile() {
 
 bool StreamedFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
   if (error_ != 0) return false;
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = ::pwrite(fd_, data + written, size - written, static_cast<off_t>(offset + written));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  error_ = WriteFully(fd_, offset, data, size);
+  if (error_ != 0) return false;
   size_ = std::max<std::uint64_t>(size_, offset + size);
   return true;
 }
@@ -168,15 +230,15 @@ bool StreamedFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::
 bool StreamedFile::Append(const std::uint8_t* data, std::size_t size) { return WriteAt(size_, data, size); }
 
 std::size_t StreamedFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0) return 0;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return fd_ < 0 ? 0 : ReadFully(fd_, offset, data, size);
+}
+
+std::unique_ptr<platform::ByteOutput> StreamedFile::CreateScratch() {
+  if (error_ != 0) return nullptr;
+  const std::filesystem::path folder = wanted_.has_parent_path() ? wanted_.parent_path() : std::filesystem::path(".");
+  auto scratch = std::make_unique<ScratchFile>(folder, error_);
+  if (!scratch->Opened()) return nullptr;
+  return scratch;
 }
 
 bool StreamedFile::Publish(std::string* failure) {

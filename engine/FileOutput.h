@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ class StreamedFile final : public platform::ByteOutput {
   bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override;
   std::uint64_t Size() const override { return size_; }
+  // A file with no name in the same folder, gone once dropped; its failures
+  // count as this file's. Must not outlive this file.
+  std::unique_ptr<platform::ByteOutput> CreateScratch() override;
   // The errno of the first failure (making the file or writing it), or 0.
   int Error() const { return error_; }
 

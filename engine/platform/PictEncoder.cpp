@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "BitmapRows.h"
 #include "ByteSink.h"
 #include "EncoderProperties.h"
 #include "PageRows.h"
 #include "RunLength.h"
+#include "SectionedBytes.h"
 
 namespace pictavel::platform {
 namespace {
@@ -92,74 +94,124 @@ void WritePixMap(ByteSink& sink, const PictLayout& layout, const Rect& bounds, u
   sink.U32BE(0);   // reserved
 }
 
-// One DirectBitsRect of the columns [left, left + width).
-void WriteStrip(ByteSink& sink, const PictLayout& layout, PageRows& rows, int left, int width) {
-  const unsigned rowBytes = 4u * static_cast<unsigned>(width);
+void WriteStripHeader(ByteSink& sink, const PictLayout& layout, int left, int width) {
   const Rect bounds{0, left, layout.height, left + width};
   sink.U16BE(kDirectBitsRectOp);
-  WritePixMap(sink, layout, bounds, rowBytes);
+  WritePixMap(sink, layout, bounds, 4u * static_cast<unsigned>(width));
   PutRect(sink, bounds);  // source
   PutRect(sink, bounds);  // destination
   sink.U16BE(kSourceCopy);
-
-  const std::size_t count = static_cast<std::size_t>(width);
-  std::vector<std::uint8_t> planes(3 * count);
-  std::vector<std::uint8_t> packed;
-  packed.reserve(MaxPackBitsLength(planes.size()));
-  for (int y = 0; y < layout.height; ++y) {
-    const std::uint8_t* rgb = rows.Row(y, left, width);
-    if (rowBytes < 8) {
-      // Rows this short are stored unpacked, as x R G B pixels.
-      for (std::size_t x = 0; x < count; ++x, rgb += 3) {
-        sink.U8(0);
-        sink.Bytes(rgb, 3);
-      }
-      continue;
-    }
-    for (std::size_t x = 0; x < count; ++x, rgb += 3) {
-      planes[x] = rgb[0];
-      planes[count + x] = rgb[1];
-      planes[2 * count + x] = rgb[2];
-    }
-    packed.clear();
-    AppendPackBits(planes.data(), planes.size(), packed);
-    if (rowBytes > 250) {
-      sink.U16BE(static_cast<unsigned>(packed.size()));
-    } else {
-      sink.U8(static_cast<unsigned>(packed.size()));
-    }
-    sink.Bytes(packed);
-  }
-  if (sink.Size() % 2 != 0) sink.U8(0);  // opcodes start on even offsets
 }
 
-bool WritePict(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  PictLayout layout{image.width, image.height, kScreenDpi, kScreenDpi};
+// One row of a strip: R G B pixels.
+void WriteStripRow(ByteSink& sink, const std::uint8_t* rgb, std::size_t count, std::vector<std::uint8_t>& planes,
+                   std::vector<std::uint8_t>& packed) {
+  const std::size_t rowBytes = 4 * count;
+  if (rowBytes < 8) {
+    // Rows this short are stored unpacked, as x R G B pixels.
+    for (std::size_t x = 0; x < count; ++x, rgb += 3) {
+      sink.U8(0);
+      sink.Bytes(rgb, 3);
+    }
+    return;
+  }
+  planes.resize(3 * count);
+  for (std::size_t x = 0; x < count; ++x, rgb += 3) {
+    planes[x] = rgb[0];
+    planes[count + x] = rgb[1];
+    planes[2 * count + x] = rgb[2];
+  }
+  packed.clear();
+  AppendPackBits(planes.data(), planes.size(), packed);
+  if (rowBytes > 250) {
+    sink.U16BE(static_cast<unsigned>(packed.size()));
+  } else {
+    sink.U8(static_cast<unsigned>(packed.size()));
+  }
+  sink.Bytes(packed);
+}
+
+// Each strip of columns is one DirectBitsRect holding all its rows, and the
+// strips follow one another: the first goes straight into the file, the
+// others wait in scratch space until the last row. Every strip starts on an
+// even offset, so each can pad its own end to keep the next opcode even.
+class PictSink final : public RowSink {
+ public:
+  PictSink(const PictLayout& layout, ByteOutput& output)
+      : layout_(layout), strips_((layout.width + kWidestStrip - 1) / kWidestStrip), output_(output),
+        sections_(output, strips_) {}
+
+  bool Start() {
+    if (!sections_.Ready()) return false;
+    WriteHeader(sections_.Sink(0), layout_);
+    for (int strip = 0; strip < strips_; ++strip) WriteStripHeader(sections_.Sink(strip), layout_, Left(strip), Width(strip));
+    return true;
+  }
+
+  bool Rows(const PageBitmap& band) override {
+    if (band.width != layout_.width || next_ + band.height > layout_.height) return false;
+    PageRows rows(band, AlphaRows::Drop, ColourRows::Rgb);
+    for (int y = 0; y < band.height; ++y, ++next_) {
+      for (int strip = 0; strip < strips_; ++strip) {
+        const int width = Width(strip);
+        WriteStripRow(sections_.Sink(strip), rows.Row(y, Left(strip), width), static_cast<std::size_t>(width),
+                      planes_, packed_);
+        if (!sections_.Section(strip).FlushWhenFull()) return false;
+      }
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (next_ != layout_.height) return false;
+    for (int strip = 0; strip < strips_; ++strip) {
+      if (sections_.Section(strip).Offset() % 2 != 0) sections_.Sink(strip).U8(0);  // opcodes start on even offsets
+    }
+    for (int strip = 1; strip < strips_; ++strip) {
+      if (!sections_.AppendSection(strip)) return false;
+    }
+    StreamedBytes& bytes = sections_.Section(0);
+    bytes.Sink().U16BE(kEndOp);
+    // Only the low 16 bits survive: pictures have outgrown the field since
+    // version 2, and readers go by the end opcode.
+    const std::uint64_t size = bytes.Offset() - kLeadingSpace;
+    if (!bytes.Flush()) return false;
+    const std::uint8_t field[2] = {static_cast<std::uint8_t>(size >> 8), static_cast<std::uint8_t>(size)};
+    return output_.WriteAt(kLeadingSpace, field, sizeof field);
+  }
+
+ private:
+  static int Left(int strip) { return strip * kWidestStrip; }
+  int Width(int strip) const { return std::min(kWidestStrip, layout_.width - Left(strip)); }
+
+  PictLayout layout_;
+  int strips_;
+  ByteOutput& output_;
+  SectionedBytes sections_;
+  std::vector<std::uint8_t> planes_;
+  std::vector<std::uint8_t> packed_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RowSink> CreatePICTRowSink(const PageShape& shape, const ImageProperties& properties,
+                                           ByteOutput& output) {
+  if (shape.width > kLargestSide || shape.height > kLargestSide) return nullptr;
+  PictLayout layout{shape.width, shape.height, kScreenDpi, kScreenDpi};
   if (const auto dpi = GivenResolution(properties)) {
     layout.dpiX = dpi->x;
     layout.dpiY = dpi->y;
   }
-  if (layout.dpiX >= 32768.0 || layout.dpiY >= 32768.0) return false;  // beyond a 16.16 fixed number
-
-  ByteSink sink(out);
-  WriteHeader(sink, layout);
-  PageRows rows(image, AlphaRows::Drop, ColourRows::Rgb);
-  for (int left = 0; left < layout.width; left += kWidestStrip) {
-    WriteStrip(sink, layout, rows, left, std::min(kWidestStrip, layout.width - left));
-  }
-  sink.U16BE(kEndOp);
-  // Only the low 16 bits survive: pictures have outgrown the field since
-  // version 2, and readers go by the end opcode.
-  sink.PatchU16BE(kLeadingSpace, static_cast<unsigned>((sink.Size() - kLeadingSpace) & 0xFFFF));
-  return true;
+  if (layout.dpiX >= 32768.0 || layout.dpiY >= 32768.0) return nullptr;  // beyond a 16.16 fixed number
+  auto sink = std::make_unique<PictSink>(layout, output);
+  if (!sink->Start()) return nullptr;
+  return sink;
 }
 
-}  // namespace
-
 bool EncodePICTImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image) || image.width > kLargestSide || image.height > kLargestSide) return false;
-  return WriteGuarded(out, [&] { return WritePict(image, properties, out); });
+  // PICT keeps no alpha either way.
+  return EncodeThroughRowSink(CreatePICTRowSink, false, image, properties, out);
 }
 
 }  // namespace pictavel::platform

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -18,5 +20,10 @@ namespace pictavel::platform {
 // colour is stored as composited over black, like the other writers without
 // alpha). Sides above 32767 pixels, QuickDraw's coordinate range, fail.
 bool EncodePICTImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order. Strips after the first wait
+// in the output's scratch space until the last row.
+std::unique_ptr<RowSink> CreatePICTRowSink(const PageShape& shape, const ImageProperties& properties,
+                                           ByteOutput& output);
 
 }  // namespace pictavel::platform

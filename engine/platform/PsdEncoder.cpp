@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
 
 #include "BitmapRows.h"
 #include "ByteSink.h"
 #include "EncoderProperties.h"
 #include "PageRows.h"
 #include "RunLength.h"
+#include "SectionedBytes.h"
 
 namespace pictavel::platform {
 namespace {
@@ -55,57 +57,102 @@ void WriteResources(ByteSink& sink, const ImageProperties& properties) {
   sink.U16BE(kInches);
 }
 
-bool WritePsd(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  const bool alpha = NeedsAlphaChannel(image);
-  PageRows rows(image, alpha ? AlphaRows::MattedOnWhite : AlphaRows::Drop, ColourRows::AsStored);
-  const int channels = rows.Channels();
-  const bool inverted = image.model == ColorSpaceModel::CMYK;
-  const std::size_t width = static_cast<std::size_t>(image.width);
-  const std::size_t height = static_cast<std::size_t>(image.height);
+// Channels are stored one after the other, but rows arrive for all of them
+// at once: the first channel goes straight into the file, the others wait
+// in scratch space until the last row. The packed length of every row comes
+// before them all, in a table filled in at the end.
+class PsdSink final : public RowSink {
+ public:
+  PsdSink(const PageShape& shape, ByteOutput& output)
+      : shape_(shape), alpha_(shape.model == ColorSpaceModel::RGB && !shape.knownOpaque),
+        channels_(shape.model == ColorSpaceModel::Gray ? 1 : (shape.model == ColorSpaceModel::CMYK || alpha_ ? 4 : 3)),
+        output_(output), sections_(output, channels_),
+        packedLengths_(static_cast<std::size_t>(channels_) * static_cast<std::size_t>(shape.height)),
+        plane_(static_cast<std::size_t>(shape.width)) {}
 
-  // The rows of each channel follow one another, but the page is read once:
-  // every channel collects its packed rows on the side.
-  std::vector<std::vector<std::uint8_t>> packed(channels);
-  std::vector<std::uint16_t> packedLengths(channels * height);
-  std::vector<std::uint8_t> plane(width);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = rows.Row(y);
-    for (int c = 0; c < channels; ++c) {
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::uint8_t value = row[x * channels + c];
-        plane[x] = inverted ? static_cast<std::uint8_t>(255 - value) : value;
-      }
-      const std::size_t before = packed[c].size();
-      AppendPackBits(plane.data(), width, packed[c]);
-      packedLengths[c * height + y] = static_cast<std::uint16_t>(packed[c].size() - before);
-    }
+  bool Start(const ImageProperties& properties) {
+    if (!sections_.Ready()) return false;
+    ByteSink& sink = sections_.Sink(0);
+    sink.Text("8BPS");
+    sink.U16BE(1);
+    sink.Zeros(6);
+    sink.U16BE(static_cast<unsigned>(channels_));
+    sink.U32BE(static_cast<std::uint32_t>(shape_.height));
+    sink.U32BE(static_cast<std::uint32_t>(shape_.width));
+    sink.U16BE(8);
+    sink.U16BE(ModeOf(shape_.model));
+    sink.U32BE(0);  // no colour mode data
+    WriteResources(sink, properties);
+    sink.U32BE(0);  // no layers, no masks
+    sink.U16BE(kPackBitsCompression);
+    tableOffset_ = sections_.Section(0).Offset();
+    sink.Zeros(2 * packedLengths_.size());
+    return true;
   }
 
-  ByteSink sink(out);
-  sink.Text("8BPS");
-  sink.U16BE(1);
-  sink.Zeros(6);
-  sink.U16BE(static_cast<unsigned>(channels));
-  sink.U32BE(static_cast<std::uint32_t>(height));
-  sink.U32BE(static_cast<std::uint32_t>(width));
-  sink.U16BE(8);
-  sink.U16BE(ModeOf(image.model));
-  sink.U32BE(0);  // no colour mode data
-  WriteResources(sink, properties);
-  sink.U32BE(0);  // no layers, no masks
-  sink.U16BE(kPackBitsCompression);
-  for (std::uint16_t length : packedLengths) sink.U16BE(length);
-  for (const auto& channel : packed) sink.Bytes(channel);
-  return true;
-}
+  bool Rows(const PageBitmap& band) override {
+    if (band.width != shape_.width || next_ + band.height > shape_.height) return false;
+    PageRows rows(band, alpha_ ? AlphaRows::MattedOnWhite : AlphaRows::Drop, ColourRows::AsStored);
+    const bool inverted = shape_.model == ColorSpaceModel::CMYK;
+    const std::size_t width = plane_.size();
+    const std::size_t height = static_cast<std::size_t>(shape_.height);
+    for (int y = 0; y < band.height; ++y, ++next_) {
+      const std::uint8_t* row = rows.Row(y);
+      for (int c = 0; c < channels_; ++c) {
+        for (std::size_t x = 0; x < width; ++x) {
+          const std::uint8_t value = row[x * channels_ + c];
+          plane_[x] = inverted ? static_cast<std::uint8_t>(255 - value) : value;
+        }
+        packed_.clear();
+        AppendPackBits(plane_.data(), width, packed_);
+        packedLengths_[c * height + static_cast<std::size_t>(next_)] = static_cast<std::uint16_t>(packed_.size());
+        sections_.Sink(c).Bytes(packed_);
+        if (!sections_.Section(c).FlushWhenFull()) return false;
+      }
+    }
+    return true;
+  }
+
+  bool Finish() override {
+    if (next_ != shape_.height) return false;
+    for (int c = 1; c < channels_; ++c) {
+      if (!sections_.AppendSection(c)) return false;
+    }
+    if (!sections_.Section(0).Flush()) return false;
+    std::vector<std::uint8_t> table;
+    ByteSink sink(table);
+    for (std::uint16_t length : packedLengths_) sink.U16BE(length);
+    return output_.WriteAt(tableOffset_, table.data(), table.size());
+  }
+
+ private:
+  PageShape shape_;
+  bool alpha_;
+  int channels_;
+  ByteOutput& output_;
+  SectionedBytes sections_;
+  std::uint64_t tableOffset_ = 0;
+  std::vector<std::uint16_t> packedLengths_;  // channel by channel, row by row
+  std::vector<std::uint8_t> plane_;
+  std::vector<std::uint8_t> packed_;
+  int next_ = 0;
+};
+
+bool FitsPhotoshop(const PageShape& shape) { return shape.width <= kLargestSide && shape.height <= kLargestSide; }
 
 }  // namespace
 
+std::unique_ptr<RowSink> CreatePhotoshopRowSink(const PageShape& shape, const ImageProperties& properties,
+                                                ByteOutput& output) {
+  if (!FitsPhotoshop(shape)) return nullptr;
+  auto sink = std::make_unique<PsdSink>(shape, output);
+  if (!sink->Start(properties)) return nullptr;
+  return sink;
+}
+
 bool EncodePhotoshopImage(const PageBitmap& image, const ImageProperties& properties,
                           std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image) || image.width > kLargestSide || image.height > kLargestSide) return false;
-  return WriteGuarded(out, [&] { return WritePsd(image, properties, out); });
+  return EncodeThroughRowSink(CreatePhotoshopRowSink, true, image, properties, out);
 }
 
 }  // namespace pictavel::platform

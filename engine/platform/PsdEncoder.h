@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -18,5 +20,11 @@ namespace pictavel::platform {
 // Pages wider or taller than 30000 pixels (the format's limit) fail.
 bool EncodePhotoshopImage(const PageBitmap& image, const ImageProperties& properties,
                           std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order; an RGB page keeps an alpha
+// channel unless the shape promises it opaque. Channels after the first
+// wait in the output's scratch space until the last row.
+std::unique_ptr<RowSink> CreatePhotoshopRowSink(const PageShape& shape, const ImageProperties& properties,
+                                                ByteOutput& output);
 
 }  // namespace pictavel::platform

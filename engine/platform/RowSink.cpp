@@ -8,11 +8,15 @@
 
 #include "BitmapRows.h"
 #include "BmpEncoder.h"
+#include "ByteSink.h"
 #include "FaxEncoder.h"
 #include "JpegEncoder.h"
 #include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
+#include "PictEncoder.h"
 #include "PngEncoder.h"
+#include "PsdEncoder.h"
+#include "SgiEncoder.h"
 #include "TgaEncoder.h"
 #include "TiffEncoder.h"
 #include "XbmEncoder.h"
@@ -20,11 +24,9 @@
 namespace pictavel::platform {
 namespace {
 
-using SinkMaker = std::unique_ptr<RowSink> (*)(const PageShape&, const ImageProperties&, ByteOutput&);
-
 struct SinkEntry {
   std::string_view typeIdentifier;
-  SinkMaker make;
+  RowSinkMaker make;
 };
 
 // The formats whose files can be written from the top row down; the others
@@ -40,16 +42,49 @@ constexpr SinkEntry kSinks[] = {
     {"com.adobe.illustrator.ai-image", CreatePDFRowSink},
     {"com.ilm.openexr-image", CreateOpenEXRRowSink},
     {"public.fax", CreateFaxRowSink},
+    {"com.adobe.photoshop-image", CreatePhotoshopRowSink},
+    {"com.sgi.sgi-image", CreateSGIRowSink},
+    {"com.apple.pict", CreatePICTRowSink},
 };
 
-SinkMaker FindSink(std::string_view typeIdentifier) {
+RowSinkMaker FindSink(std::string_view typeIdentifier) {
   for (const SinkEntry& entry : kSinks) {
     if (entry.typeIdentifier == typeIdentifier) return entry.make;
   }
   return nullptr;
 }
 
+// Memory that owns its bytes, for scratch space beside in-memory files.
+class MemoryOutput final : public ByteOutput {
+ public:
+  bool Append(const std::uint8_t* data, std::size_t size) override { return view_.Append(data, size); }
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override {
+    return view_.WriteAt(offset, data, size);
+  }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override {
+    return view_.ReadAt(offset, data, size);
+  }
+  std::uint64_t Size() const override { return bytes_.size(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  VectorOutput view_{bytes_};
+};
+
 }  // namespace
+
+std::unique_ptr<ByteOutput> ByteOutput::CreateScratch() { return std::make_unique<MemoryOutput>(); }
+
+bool AppendAllOf(ByteOutput& from, ByteOutput& to) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<std::uint8_t> piece(std::min<std::uint64_t>(kPiece, from.Size()));
+  for (std::uint64_t done = 0; done < from.Size();) {
+    const std::size_t count = from.ReadAt(done, piece.data(), piece.size());
+    if (count == 0 || !to.Append(piece.data(), count)) return false;
+    done += count;
+  }
+  return true;
+}
 
 bool VectorOutput::Append(const std::uint8_t* data, std::size_t size) {
   try {
@@ -87,7 +122,7 @@ PageShape ShapeOf(const PageBitmap& image) {
 
 std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
                                        const ImageProperties& properties, ByteOutput& output) {
-  const SinkMaker make = FindSink(typeIdentifier);
+  const RowSinkMaker make = FindSink(typeIdentifier);
   if (make == nullptr || shape.width <= 0 || shape.height <= 0) return nullptr;
   try {
     return make(shape, properties, output);
@@ -99,5 +134,17 @@ std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const 
 bool TakesRowsInOrder(const std::string& typeIdentifier) { return FindSink(typeIdentifier) != nullptr; }
 
 bool WriteWholeBitmap(RowSink& sink, const PageBitmap& image) { return sink.Rows(image) && sink.Finish(); }
+
+bool EncodeThroughRowSink(RowSinkMaker make, bool keepsAlpha, const PageBitmap& image,
+                          const ImageProperties& properties, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (!IsReadableBitmap(image)) return false;
+  const PageShape shape = keepsAlpha ? ShapeOf(image) : PageShape{image.width, image.height, image.model, true};
+  return WriteGuarded(out, [&] {
+    VectorOutput output(out);
+    const auto sink = make(shape, properties, output);
+    return sink && WriteWholeBitmap(*sink, image);
+  });
+}
 
 }  // namespace pictavel::platform

@@ -26,7 +26,15 @@ class ByteOutput {
   // Bytes written earlier (libtiff reads back what it links); the count read.
   virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) = 0;
   virtual std::uint64_t Size() const = 0;
+  // Room for bytes that must wait until later ones are written, read back
+  // with ReadAt: memory here; a file output gives a file with no name on its
+  // own disk instead, so a large page does not wait in memory. Null when
+  // none can be made.
+  virtual std::unique_ptr<ByteOutput> CreateScratch();
 };
+
+// Appends everything `from` holds to `to`, a piece at a time.
+bool AppendAllOf(ByteOutput& from, ByteOutput& to);
 
 // A ByteOutput over a vector, for files encoded in memory.
 class VectorOutput final : public ByteOutput {
@@ -77,5 +85,14 @@ bool TakesRowsInOrder(const std::string& typeIdentifier);
 
 // Feeds a whole bitmap to a sink as one band and finishes it.
 bool WriteWholeBitmap(RowSink& sink, const PageBitmap& image);
+
+using RowSinkMaker = std::unique_ptr<RowSink> (*)(const PageShape&, const ImageProperties&, ByteOutput&);
+
+// Encodes a whole bitmap into `out` through the sink `make` gives, so that
+// a page written whole and one written in bands make the same file.
+// `keepsAlpha`: the writer keeps an alpha channel unless the page is
+// opaque, so the page is looked at. False, with `out` empty, on failure.
+bool EncodeThroughRowSink(RowSinkMaker make, bool keepsAlpha, const PageBitmap& image,
+                          const ImageProperties& properties, std::vector<std::uint8_t>& out);
 
 }  // namespace pictavel::platform

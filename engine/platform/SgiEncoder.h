@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ImageEncoder.h"
 #include "PageBitmap.h"
+#include "RowSink.h"
 
 namespace pictavel::platform {
 
@@ -15,5 +17,10 @@ namespace pictavel::platform {
 // that comes out smaller. The format holds no resolution. Sides above 65535
 // pixels fail.
 bool EncodeSGIImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
+
+// The same file from rows that arrive in order; an RGB page keeps straight
+// alpha unless the shape promises it opaque.
+std::unique_ptr<RowSink> CreateSGIRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output);
 
 }  // namespace pictavel::platform

@@ -115,14 +115,7 @@ std::unique_ptr<RowSink> CreateTargaRowSink(const PageShape& shape, const ImageP
 }
 
 bool EncodeTargaImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  const PageShape shape = ShapeOf(image);
-  return WriteGuarded(out, [&] {
-    VectorOutput output(out);
-    const auto sink = CreateTargaRowSink(shape, properties, output);
-    return sink && WriteWholeBitmap(*sink, image);
-  });
+  return EncodeThroughRowSink(CreateTargaRowSink, true, image, properties, out);
 }
 
 }  // namespace pictavel::platform
