@@ -77,6 +77,11 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
       {"openexr", pictavel::kImageTypeOpenEXR, pictavel::kColorModelRGB},
       {"fax", pictavel::kImageTypeFax, pictavel::kColorModelRGB},
+      {"photoshop rgb", pictavel::kImageTypePhotoshop, pictavel::kColorModelRGB},
+      {"photoshop cmyk", pictavel::kImageTypePhotoshop, pictavel::kColorModelCMYK},
+      {"sgi rgb", pictavel::kImageTypeSGI, pictavel::kColorModelRGB},
+      {"sgi gray", pictavel::kImageTypeSGI, pictavel::kColorModelGray},
+      {"pict rgb", pictavel::kImageTypePICT, pictavel::kColorModelRGB},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -101,6 +106,18 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       EXPECT_TRUE(FileBytes(whole) == FileBytes(bands)) << c.label;
     }
   }
+}
+
+// A page wider than QuickDraw's rows goes into PICT strips side by side,
+// which the streamed writer keeps apart on disk until the last band.
+TEST(BandedRendering, WidePictStripsEqualTheWholePageFile) {
+  TempDir dir;
+  const fs::path wide = dir.path() / "wide.pdf";  // 9,167 pixels wide at 600 dpi: three strips
+  fixtures::WritePdf(wide, {FixturePage{"0 0 1100 10", "", 0, "0 0 1 rg 100 2 800 6 re f 1 0 0 rg 500 0 20 10 re f"}});
+  const TwoWays files = ConvertTwoWays(wide, dir.path() / "pict", pictavel::kImageTypePICT, 600, 64 * 1024);
+  const auto whole = FileBytes(OnlyFile(files.whole));
+  EXPECT_GT(whole.size(), 9167u);
+  EXPECT_TRUE(whole == FileBytes(OnlyFile(files.bands)));
 }
 
 TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
@@ -156,6 +173,10 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
       {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true, ""},
       {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false, "too large for one image"},
       {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false,
+       "cannot hold a page of 70400 x 640 pixels"},
+      {"pict too wide", wide, pictavel::kImageTypePICT, 4608, kOneMegabyte, false,
+       "cannot hold a page of 70400 x 640 pixels"},
+      {"photoshop too wide", wide, pictavel::kImageTypePhotoshop, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
   };
   for (const Case& c : cases) {
