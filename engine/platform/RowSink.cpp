@@ -75,13 +75,13 @@ class MemoryOutput final : public ByteOutput {
 
 std::unique_ptr<ByteOutput> ByteOutput::CreateScratch() { return std::make_unique<MemoryOutput>(); }
 
-bool AppendAllOf(ByteOutput& from, ByteOutput& to) {
-  constexpr std::size_t kPiece = 1 << 20;
-  std::vector<std::uint8_t> piece(std::min<std::uint64_t>(kPiece, from.Size()));
-  for (std::uint64_t done = 0; done < from.Size();) {
-    const std::size_t count = from.ReadAt(done, piece.data(), piece.size());
+bool AppendAllOf(ByteOutput& from, ByteOutput& to, std::uint64_t start) {
+  constexpr std::uint64_t kPiece = 1 << 20;
+  std::vector<std::uint8_t> piece(start < from.Size() ? std::min(kPiece, from.Size() - start) : 0);
+  for (std::uint64_t at = start; at < from.Size();) {
+    const std::size_t count = from.ReadAt(at, piece.data(), piece.size());
     if (count == 0 || !to.Append(piece.data(), count)) return false;
-    done += count;
+    at += count;
   }
   return true;
 }

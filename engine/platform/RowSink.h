@@ -33,8 +33,9 @@ class ByteOutput {
   virtual std::unique_ptr<ByteOutput> CreateScratch();
 };
 
-// Appends everything `from` holds to `to`, a piece at a time.
-bool AppendAllOf(ByteOutput& from, ByteOutput& to);
+// Appends what `from` holds from offset `start` on to `to`, a piece at a
+// time.
+bool AppendAllOf(ByteOutput& from, ByteOutput& to, std::uint64_t start = 0);
 
 // A ByteOutput over a vector, for files encoded in memory.
 class VectorOutput final : public ByteOutput {

@@ -87,8 +87,8 @@ bool UnpackRunLengthRow(const std::uint8_t* packed, std::size_t length, std::uin
 
 // Rows are packed as they arrive, from the top, and each (row, channel) is
 // found through the offset tables at the front, filled in at the end; so
-// the packed rows lie in the file from the top row down, which readers
-// never see. Should the packed file grow past the verbatim one (noise does
+// the packed rows lie in the file from the top row down, an order readers
+// do not depend on. Should the packed file grow past the verbatim one (noise does
 // not pack), or past what 32-bit offsets reach, the rows so far are
 // unpacked into the verbatim layout, whose every row has its place from the
 // start, and the rest follow there: the file is verbatim exactly when the
@@ -199,13 +199,7 @@ class SgiSink final : public RowSink {
     verbatim_ = true;
     if (!bytes_.Flush()) return false;
     const auto scratch = output_.CreateScratch();
-    if (!scratch) return false;
-    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
-    for (std::uint64_t at = dataStart_; at < output_.Size();) {
-      const std::size_t count = output_.ReadAt(at, piece.data(), piece.size());
-      if (count == 0 || !scratch->Append(piece.data(), count)) return false;
-      at += count;
-    }
+    if (!scratch || !AppendAllOf(output_, *scratch, dataStart_)) return false;
     std::vector<std::uint8_t> packed;
     for (std::size_t fromTop = 0; fromTop < static_cast<std::size_t>(next_); ++fromTop) {
       for (int c = 0; c < layout_.channels; ++c) {
