@@ -214,6 +214,12 @@ class Batch {
   bool allConverted_ = true;
 };
 
+// Allocations up to this size come from the arenas and are reused (the
+// largest malloc allows); larger page bitmaps still go straight to the system.
+constexpr int kKeptAllocationBytes = 32 << 20;
+// Free memory an arena keeps for the next pages before giving it back.
+constexpr int kKeptFreeBytes = 64 << 20;
+
 }  // namespace
 
 bool RunDocumentBatch(const std::vector<fs::path>& documents, const RunSettings& settings, ProgressDisplay& display,
@@ -223,6 +229,13 @@ bool RunDocumentBatch(const std::vector<fs::path>& documents, const RunSettings&
   // malloc arena of its own, and documents that overlap bring new threads:
   // one arena a worker keeps the run at about one bitmap a worker.
   mallopt(M_ARENA_MAX, std::max(1, batch.pageWorkers));
+  // A page's bitmaps come and go with every page. Handed back to the system
+  // they must be faulted in afresh for the next page, which costs more
+  // system time than the drawing of a simple page; kept, they are reused.
+  // The thresholds are fixed rather than left to malloc's own adjustment,
+  // which trims the arenas of worker threads after nearly every page.
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   Batch runner(settings, display, batch);
   return runner.Run(documents);
 }
