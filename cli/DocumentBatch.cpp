@@ -225,15 +225,13 @@ constexpr int kKeptFreeBytes = 64 << 20;
 bool RunDocumentBatch(const std::vector<fs::path>& documents, const RunSettings& settings, ProgressDisplay& display,
                       const BatchSettings& batch) {
   SetPageWorkerCount(batch.pageWorkers);
-  // Every thread that frees a page bitmap would otherwise keep it in a
-  // malloc arena of its own, and documents that overlap bring new threads:
-  // one arena a worker keeps the run at about one bitmap a worker.
-  mallopt(M_ARENA_MAX, std::max(1, batch.pageWorkers));
-  // A page's bitmaps come and go with every page. Handed back to the system
-  // they must be faulted in afresh for the next page, which costs more
-  // system time than the drawing of a simple page; kept, they are reused.
-  // The thresholds are fixed rather than left to malloc's own adjustment,
-  // which trims the arenas of worker threads after nearly every page.
+  // One malloc arena for all threads. An arena keeps the memory of the
+  // largest page drawn in it; with an arena per worker the run would keep
+  // every worker's largest page, with one it keeps about one bitmap per
+  // page drawn at once (40 one-page documents at -j 2: 87 -> 65 MB peak,
+  // the test documents: 154 -> 105 MB). The threads' own malloc caches keep
+  // the renderer's many small allocations off the arena's lock.
+  mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   Batch runner(settings, display, batch);
