@@ -10,7 +10,7 @@
 #   BUILD_DIR   Release build folder holding cli/pictavel-convert
 #               (default: build-release in the repository)
 #   CORPUS_DIR  the test documents (default: tests/data in the repository)
-#   REPS        repetitions per measurement; the median is reported (default 3)
+#   REPS        rounds of -j 1 and -j JOBS in turn; medians are reported (default 5)
 #   JOBS        the worker count to compare with 1 (default 2)
 #   TARGET      the largest ratio time(-j JOBS) / time(-j 1) that passes
 #               (default 0.6)
@@ -20,7 +20,7 @@ export LC_ALL=C  # a decimal point in $EPOCHREALTIME and in awk
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$REPO/build-release}
 CORPUS_DIR=${CORPUS_DIR:-$REPO/tests/data}
-REPS=${REPS:-3}
+REPS=${REPS:-5}
 JOBS=${JOBS:-2}
 TARGET=${TARGET:-0.6}
 OURS=$BUILD_DIR/cli/pictavel-convert
@@ -64,26 +64,35 @@ time_once() {
   awk -v s="$start" -v e="$end" -v m="$(tail -n1 "$WORK/rss")" 'BEGIN { printf "%.3f %d\n", e - s, m }'
 }
 
-# Median time and the largest peak of REPS runs; keeps the last output.
-measure() {
-  local jobs=$1 set=$2 r
-  for ((r = 0; r < REPS; r++)); do time_once "$jobs" "$set"; done |
-    sort -g | awk '{ t[NR] = $1; if ($2 > m) m = $2 } END { printf "%s %d\n", t[int((NR + 1) / 2)], m }'
+# REPS rounds of one run with -j 1 and one with -j JOBS, in turn, so that a
+# change in the machine's other load falls on both alike. Prints the median
+# times, the median of the rounds' ratios, and the largest peaks; keeps the
+# last outputs.
+measure_pair() {
+  local set=$1 r
+  for ((r = 0; r < REPS; r++)); do
+    echo "$(time_once 1 "$set") $(time_once "$JOBS" "$set")"
+  done | awk '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    { one[NR] = $1; many[NR] = $3; ratio[NR] = $3 / $1; if ($2 > m1) m1 = $2; if ($4 > mj) mj = $4 }
+    END { printf "%.3f %d %.3f %d %.2f\n", median(one, NR), m1, median(many, NR), mj, median(ratio, NR) }'
 }
 
-# The largest page bitmap of a set at 150 dpi, 4 bytes a pixel, in MB, from
-# the page sizes mutool reports.
+# The largest page bitmap of a run, in MB, from the sizes in the PNG headers
+# of its output: 3 bytes a pixel, as PNG pages are drawn.
 largest_bitmap_mb() {
-  local -n pdfs=$1
-  local pdf
-  for pdf in "${pdfs[@]}"; do mutool pages "$pdf" 2>/dev/null || true; done |
-    awk -F'"' '/<MediaBox|<CropBox/ { for (i = 1; i < NF; i += 2) { k = $i; sub(/.* /, "", k); v[k] = $(i + 1) }
-        w = v["r="] - v["l="]; h = v["t="] - v["b="]; if (w < 0) w = -w; if (h < 0) h = -h
-        b = (w * 150 / 72) * (h * 150 / 72) * 4; if (b > m) m = b }
-      END { printf "%.1f", m / 1048576 }'
+  local out=$1
+  find "$out" -type f -name '*.png' -print0 |
+    xargs -0 -r -n 64 sh -c 'for f; do od -An -tu1 -j16 -N8 "$f"; done' sh |
+    awk '{ w = (($1 * 256 + $2) * 256 + $3) * 256 + $4; h = (($5 * 256 + $6) * 256 + $7) * 256 + $8
+           if (w * h > m) m = w * h }
+         END { printf "%.1f", m * 3 / 1048576 }'
 }
 
-echo "pictavel-convert -j 1 against -j $JOBS: PNG 150 dpi, median of $REPS runs, $(nproc) processors"
+echo "pictavel-convert -j 1 against -j $JOBS: PNG 150 dpi, $REPS rounds in turn, $(nproc) processors"
 echo "pictavel-convert: $OURS"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
@@ -96,16 +105,15 @@ for set in CORPUS_PDFS SINGLE_PDFS; do
     CORPUS_PDFS) label="test documents (${#pdfs[@]})" ;;
     SINGLE_PDFS) label="one-page documents (${#pdfs[@]})" ;;
   esac
-  read -r t1 m1 < <(measure 1 "$set")
-  read -r tj mj < <(measure "$JOBS" "$set")
+  read -r t1 m1 tj mj ratio < <(measure_pair "$set")
   if diff -r "$WORK/out-1" "$WORK/out-$JOBS" >/dev/null; then same="same bytes"; else same="DIFFERENT"; status=1; fi
-  ratio=$(awk -v a="$tj" -v b="$t1" 'BEGIN { printf "%.2f", a / b }')
   if awk -v r="$ratio" -v t="$TARGET" 'BEGIN { exit !(r > t) }'; then same+=", ratio above $TARGET"; status=1; fi
   printf '%-34s %8s %8s %8s %10.1f %10.1f %9s  %s\n' "$label" "$t1" "$tj" "$ratio" "$(awk -v k="$m1" 'BEGIN { print k / 1024 }')" \
-    "$(awk -v k="$mj" 'BEGIN { print k / 1024 }')" "$(largest_bitmap_mb "$set")" "$same"
+    "$(awk -v k="$mj" 'BEGIN { print k / 1024 }')" "$(largest_bitmap_mb "$WORK/out-1")" "$same"
   unset -n pdfs
 done
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "MB columns: peak resident memory of the process; page MB: the largest page bitmap"
+echo "ratio: the median of the rounds' ratios; MB columns: peak resident memory of the process;"
+echo "page MB: the largest page bitmap"
 exit $status

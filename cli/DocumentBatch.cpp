@@ -214,15 +214,26 @@ class Batch {
   bool allConverted_ = true;
 };
 
+// Allocations up to this size come from the arenas and are reused (the
+// largest malloc allows); larger page bitmaps still go straight to the system.
+constexpr int kKeptAllocationBytes = 32 << 20;
+// Free memory an arena keeps for the next pages before giving it back.
+constexpr int kKeptFreeBytes = 64 << 20;
+
 }  // namespace
 
 bool RunDocumentBatch(const std::vector<fs::path>& documents, const RunSettings& settings, ProgressDisplay& display,
                       const BatchSettings& batch) {
   SetPageWorkerCount(batch.pageWorkers);
-  // Every thread that frees a page bitmap would otherwise keep it in a
-  // malloc arena of its own, and documents that overlap bring new threads:
-  // one arena a worker keeps the run at about one bitmap a worker.
-  mallopt(M_ARENA_MAX, std::max(1, batch.pageWorkers));
+  // One malloc arena for all threads. An arena keeps the memory of the
+  // largest page drawn in it; with an arena per worker the run would keep
+  // every worker's largest page, with one it keeps about one bitmap per
+  // page drawn at once (40 one-page documents at -j 2: 87 -> 65 MB peak,
+  // the test documents: 154 -> 105 MB). The threads' own malloc caches keep
+  // the renderer's many small allocations off the arena's lock.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   Batch runner(settings, display, batch);
   return runner.Run(documents);
 }

@@ -165,9 +165,8 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
       return false;
     }
     const ColorSpaceModel model = BitmapModel(job);
-    const std::size_t bpp = platform::BytesPerPixel(model);
-    // Every layout gets four bytes a pixel, so the bound does not depend on
-    // the colour model.
+    // The bounds count four bytes a pixel whatever the layout, so they do
+    // not depend on the colour model or the writer.
     const bool fitsInts = width > 0 && height > 0 && width <= std::numeric_limits<int>::max() &&
                           height <= std::numeric_limits<int>::max();
     const double pixels = static_cast<double>(width) * static_cast<double>(height);
@@ -185,7 +184,12 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
       failure = PageTooLargeReason(W, H, width, height, resizeEnabled != 0);
       return false;
     }
-    const std::size_t bufferBytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // A writer that takes R G B rows gets them without the alpha byte that
+    // every pixel of a page drawn over white would carry as 255.
+    const bool packed = model == ColorSpaceModel::RGB && job.imageType != kImageTypeMultiPageTIFF &&
+                        platform::AcceptsPackedRgb(ImageTypeIdentifier(job.imageType));
+    const std::size_t bufferBytes =
+        (packed ? 3 : 4) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));
     if (!buffer) {
       failure = "out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " pixel image";
@@ -196,8 +200,9 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     bitmap.data = buffer.get();
     bitmap.width = static_cast<int>(width);
     bitmap.height = static_cast<int>(height);
-    bitmap.bytesPerRow = bpp * bitmap.width;
     bitmap.model = model;
+    bitmap.packedRgb = packed;
+    bitmap.bytesPerRow = platform::BytesPerPixel(bitmap) * static_cast<std::size_t>(bitmap.width);
     std::memset(bitmap.data, BackgroundByte(model), bitmap.bytesPerRow * bitmap.height);
 
     if (ShouldStop(job)) return StoppedPage(job, failure);

@@ -23,7 +23,7 @@ inline bool IsReadableBitmap(const PageBitmap& image) {
       return false;
   }
   return image.bytesPerRow >=
-         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(BytesPerPixel(image.model));
+         static_cast<std::size_t>(image.width) * static_cast<std::size_t>(BytesPerPixel(image));
 }
 
 inline const std::uint8_t* BitmapRow(const PageBitmap& image, int row) {
@@ -77,7 +77,7 @@ inline void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* out, int pixels) {
 }
 
 inline bool IsOpaque(const PageBitmap& image) {
-  if (image.knownOpaque) return true;
+  if (image.knownOpaque || image.packedRgb) return true;
   for (int row = 0; row < image.height; ++row) {
     const std::uint8_t* pixel = BitmapRow(image, row);
     for (int i = 0; i < image.width; ++i, pixel += 4) {

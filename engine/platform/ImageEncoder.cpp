@@ -66,7 +66,10 @@ bool HasImageEncoder(const std::string& typeIdentifier) { return FindEncoder(typ
 bool EncodeImageToBuffer(const std::string& typeIdentifier, const PageBitmap& image, const ImageProperties& properties,
                          std::vector<std::uint8_t>& out) {
   const Encoder encode = FindEncoder(typeIdentifier);
+  if (image.packedRgb && !AcceptsPackedRgb(typeIdentifier)) return false;
   return encode != nullptr && encode(image, properties, out);
 }
+
+bool AcceptsPackedRgb(const std::string& typeIdentifier) { return typeIdentifier == "public.png"; }
 
 }  // namespace pictavel::platform

@@ -23,6 +23,9 @@ struct ImageProperties {
 // True when an encoder stands behind the identifier.
 bool HasImageEncoder(const std::string& typeIdentifier);
 
+// True when the type's encoder takes a PageBitmap with packedRgb set.
+bool AcceptsPackedRgb(const std::string& typeIdentifier);
+
 // Encodes one image into `out` (replacing its content). False when the type
 // has no encoder or encoding failed; `out` is then unspecified.
 bool EncodeImageToBuffer(const std::string& typeIdentifier, const PageBitmap& image,

@@ -13,7 +13,8 @@ enum class ColorSpaceModel : int { Gray = 0, RGB = 1, CMYK = 2 };
 // Byte layouts:
 //   Gray: 1 byte per pixel, 0 black .. 255 white.
 //   CMYK: 4 bytes per pixel, C M Y K, 0 no ink .. 255 full ink.
-//   RGB:  4 bytes per pixel, premultiplied alpha stored first: A R G B.
+//   RGB:  4 bytes per pixel, premultiplied alpha stored first: A R G B;
+//         or, when packedRgb is set, 3 bytes per pixel, R G B, opaque.
 struct PageBitmap {
   std::uint8_t* data = nullptr;
   int width = 0;
@@ -23,10 +24,18 @@ struct PageBitmap {
   // Set by whoever knows every alpha byte is 255 (a page drawn over opaque
   // white), so writers need not scan the page to find out.
   bool knownOpaque = false;
+  // RGB without the alpha byte. Only the writers that say they take it
+  // (AcceptsPackedRgb) are given such a bitmap: a page drawn for one of them
+  // skips spreading every pixel out to four bytes and back again.
+  bool packedRgb = false;
 };
 
 inline int BytesPerPixel(ColorSpaceModel model) {
   return model == ColorSpaceModel::Gray ? 1 : 4;
+}
+
+inline int BytesPerPixel(const PageBitmap& bitmap) {
+  return bitmap.packedRgb && bitmap.model == ColorSpaceModel::RGB ? 3 : BytesPerPixel(bitmap.model);
 }
 
 }  // namespace pictavel::platform

@@ -278,7 +278,7 @@ namespace {
 
 bool IsDrawableBitmap(const PageBitmap& bitmap) {
   if (!bitmap.data || bitmap.width <= 0 || bitmap.height <= 0) return false;
-  const int bpp = BytesPerPixel(bitmap.model);
+  const int bpp = BytesPerPixel(bitmap);
   return bitmap.bytesPerRow <= static_cast<std::size_t>(INT_MAX) &&
          bitmap.bytesPerRow >= static_cast<std::size_t>(bitmap.width) * bpp;
 }
@@ -419,22 +419,26 @@ bool PdfDocument::PreparedPage::Draw(const PageBitmap& bitmap, int firstRow, boo
   fz_cookie* cookie = control ? &control->cookie_->cookie : nullptr;
   RendererMemoryScope memory(control ? control->MemoryLimit() : 0, cookie ? &cookie->abort : nullptr);
 
-  const int bpp = BytesPerPixel(bitmap.model);
+  const int bpp = BytesPerPixel(bitmap);
+  if (bitmap.packedRgb && content != Content::OpaqueWhite) {
+    SetFailure(failure, "a bitmap without alpha can only take a page drawn over white");
+    return false;
+  }
   fz_colorspace* colorspace = nullptr;
   int alpha = 0;
   switch (bitmap.model) {
     case ColorSpaceModel::Gray: colorspace = fz_device_gray(ctx); break;
     case ColorSpaceModel::CMYK: colorspace = fz_device_cmyk(ctx); break;
-    case ColorSpaceModel::RGB: colorspace = fz_device_rgb(ctx); alpha = 1; break;
+    case ColorSpaceModel::RGB: colorspace = fz_device_rgb(ctx); alpha = bitmap.packedRgb ? 0 : 1; break;
   }
   const std::size_t pixelCount = static_cast<std::size_t>(bitmap.width) * bitmap.height;
   const bool tight = bitmap.bytesPerRow == static_cast<std::size_t>(bitmap.width) * bpp;
   // On an opaque white RGB bitmap the page is drawn as packed R G B into the
   // front of the buffer (still all 255) and spread out to A R G B after.
-  const bool packedRgb = alpha != 0 && tight && content == Content::OpaqueWhite &&
+  const bool packThenSpread = alpha != 0 && tight && content == Content::OpaqueWhite &&
                          static_cast<std::size_t>(bitmap.width) * 3 <= static_cast<std::size_t>(INT_MAX);
   int stride = static_cast<int>(bitmap.bytesPerRow);
-  if (packedRgb) {
+  if (packThenSpread) {
     alpha = 0;
     stride = bitmap.width * 3;
   }
@@ -469,7 +473,7 @@ bool PdfDocument::PreparedPage::Draw(const PageBitmap& bitmap, int firstRow, boo
     SetFailure(failure, std::move(reason));
   }
 
-  if (packedRgb) {
+  if (packThenSpread) {
     RgbToOpaqueArgbInPlace(bitmap.data, pixelCount);
   } else if (alpha != 0) {
     const auto toArgb = opaqueBefore ? RgbaToOpaqueArgb : RgbaToArgb;

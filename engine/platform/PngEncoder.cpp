@@ -42,6 +42,7 @@ void ToOpaqueRgb(const std::uint8_t* in, std::uint8_t* out, int pixels) {
   }
 }
 void CopyGray(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::memcpy(out, in, pixels); }
+void CopyRgb(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::memcpy(out, in, 3 * static_cast<std::size_t>(pixels)); }
 
 struct PngLayout {
   std::uint8_t colorType;  // 0 gray, 2 RGB, 6 RGBA
@@ -55,6 +56,7 @@ PngLayout LayoutFor(const PageShape& shape, bool hasAlpha) {
     case ColorSpaceModel::CMYK: return {2, 3, CmykToRgb};
     case ColorSpaceModel::RGB: break;
   }
+  if (shape.packedRgb) return {2, 3, CopyRgb};
   if (hasAlpha && !shape.knownOpaque) return {6, 4, ToStraightRgba};
   return {2, 3, ToOpaqueRgb};
 }
@@ -202,7 +204,10 @@ class PngSink final : public RowSink {
   }
 
   bool Rows(const PageBitmap& band) override {
-    if (failed_ || band.width != shape_.width || rowsDone_ + band.height > shape_.height) return Fail();
+    if (failed_ || band.width != shape_.width || rowsDone_ + band.height > shape_.height ||
+        band.packedRgb != shape_.packedRgb) {
+      return Fail();
+    }
     for (int r = 0; r < band.height; ++r) {
       if (used_ + rowBytes_ + 1 > capacity_ && !CompressSlice(false)) return Fail();
       std::uint8_t* row = rows_[rowsDone_ & 1].data();

@@ -117,13 +117,15 @@ std::size_t VectorOutput::ReadAt(std::uint64_t offset, std::uint8_t* data, std::
 }
 
 PageShape ShapeOf(const PageBitmap& image) {
-  return {image.width, image.height, image.model, image.model != ColorSpaceModel::RGB || IsOpaque(image)};
+  const bool packed = image.packedRgb && image.model == ColorSpaceModel::RGB;
+  return {image.width, image.height, image.model, image.model != ColorSpaceModel::RGB || IsOpaque(image), packed};
 }
 
 std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
                                        const ImageProperties& properties, ByteOutput& output) {
   const RowSinkMaker make = FindSink(typeIdentifier);
   if (make == nullptr || shape.width <= 0 || shape.height <= 0) return nullptr;
+  if (shape.packedRgb && !AcceptsPackedRgb(typeIdentifier)) return nullptr;
   try {
     return make(shape, properties, output);
   } catch (const std::bad_alloc&) {

@@ -59,6 +59,8 @@ struct PageShape {
   // opacity makes the writers that would drop an opaque alpha channel keep
   // it, as they cannot look at rows still to come.
   bool knownOpaque = false;
+  // The rows come as R G B, 3 bytes a pixel (PageBitmap::packedRgb).
+  bool packedRgb = false;
 };
 
 // The shape of a whole bitmap; its opacity is looked at when not known.

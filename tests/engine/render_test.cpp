@@ -197,3 +197,28 @@ TEST(ColorModels, BitmapFollowsModelAndType) {
     EXPECT_EQ(image->components, c.components);
   }
 }
+
+// PNG pages are drawn as packed R G B, every other RGB type through A R G B;
+// pages with transparency groups, knockouts and images must come out the same
+// either way.
+TEST(ColorModels, PackedRgbPagesMatchTheFourBytePath) {
+  for (const char* file : {"alphatrans.pdf", "knockout-groups.pdf", "images-two-sizes.pdf"}) {
+    SCOPED_TRACE(file);
+    TempDir png, tiff;
+    Request packed(Corpus(file), png.path(), pictavel::kImageTypePNG, 40);
+    packed.Pages(1, 1, 1);
+    Request fourBytes(Corpus(file), tiff.path(), pictavel::kImageTypeTIFF, 40);
+    fourBytes.Pages(1, 1, 1);
+    ASSERT_EQ(packed.Run(), 1);
+    ASSERT_EQ(fourBytes.Run(), 1);
+    ASSERT_EQ(png.Files().size(), 1u);
+    ASSERT_EQ(tiff.Files().size(), 1u);
+    const auto a = fixtures::ReadImage(png.path() / png.Files()[0]);
+    const auto b = fixtures::ReadImage(tiff.path() / tiff.Files()[0]);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->alpha, b->alpha);
+    EXPECT_EQ(a->width, b->width);
+    EXPECT_EQ(a->height, b->height);
+    EXPECT_TRUE(a->samples == b->samples);
+  }
+}
