@@ -153,7 +153,7 @@ class Batch {
       }
       if (running_.empty()) return true;
       lock.unlock();
-      WaitForIdlePageWorker();
+      WaitForNoWaitingPage();
       lock.lock();
       if (CanStartLocked(key)) return true;
     }

@@ -27,10 +27,10 @@ std::string ImageExtensionForType(std::int32_t imageType);
 // leaves a core to a window.
 void SetPageWorkerCount(int count);
 
-// Waits until a page worker has nothing to do: no page of any running
-// conversion is waiting for a worker and fewer pages than workers render. A
-// caller that starts its next document then keeps every worker busy while the
-// last pages of the current one finish.
-void WaitForIdlePageWorker();
+// Waits until no page of any running conversion is waiting for a worker:
+// every page has one, or is done. A caller that opens its next document then
+// has that document's pages ready for the first worker to come free, while
+// the last pages of the current one finish.
+void WaitForNoWaitingPage();
 
 }  // namespace pictavel

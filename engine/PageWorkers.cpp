@@ -68,10 +68,10 @@ void PendingPages::Started() {
   state.changed.notify_all();
 }
 
-void WaitForIdlePageWorker() {
+void WaitForNoWaitingPage() {
   WorkerState& state = State();
   std::unique_lock lock(state.mutex);
-  state.changed.wait(lock, [&] { return state.pending == 0 && state.busy < WorkerLimit(); });
+  state.changed.wait(lock, [&] { return state.pending == 0; });
 }
 
 }  // namespace pictavel

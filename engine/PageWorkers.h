@@ -17,7 +17,7 @@ class PageWorkerSlot {
 };
 
 // The pages of one run that no worker has started yet; they keep callers of
-// WaitForIdlePageWorker waiting. Whatever is left at the end of the run (a
+// WaitForNoWaitingPage waiting. Whatever is left at the end of the run (a
 // cancel, a failed page) is given back then.
 class PendingPages {
  public:

@@ -138,26 +138,22 @@ std::uint32_t PixelsPerMetre(float dpi) {
   return static_cast<std::uint32_t>(std::min<double>(std::round(dpi / kMetresPerInch), kLargestPngValue));
 }
 
-// Buffers kept per thread, so consecutive pages reuse their memory.
-struct PngScratch {
-  // Page-sized and fully overwritten for every page, so never zero-filled.
-  std::unique_ptr<std::uint8_t[]> filtered;
-  std::size_t filteredCapacity = 0;
-};
-
-// Filtered rows of a streamed page are compressed a slice at a time, with
-// the end of the slice before kept in front for matches to reach into.
+// Filtered rows are compressed a slice at a time, with the end of the slice
+// before kept in front for matches to reach into. A slice small enough to
+// stay in the processor's cache between filtering and compressing spares a
+// trip through memory for every byte of the page, which is what limits
+// several workers at once; a page-sized buffer was also one more page of
+// memory per worker.
 constexpr std::size_t kHistory = 32 * 1024;
-constexpr std::size_t kSliceBytes = 4 * 1024 * 1024;
+constexpr std::size_t kSliceBytes = 512 * 1024;
 
-// Writes the PNG file of a page whose rows arrive in order. A whole page
-// given at once is filtered into one buffer and compressed into one IDAT
-// chunk; a streamed page gives one IDAT chunk per slice of rows.
+// Writes the PNG file of a page whose rows arrive in order, one IDAT chunk
+// per slice of rows, so a page gives the same file whether it comes whole or
+// in bands.
 class PngSink final : public RowSink {
  public:
-  PngSink(const PageShape& shape, const PngLayout& layout, std::optional<Resolution> dpi, ByteOutput& output,
-          bool wholePage)
-      : shape_(shape), layout_(layout), dpi_(dpi), output_(output), wholePage_(wholePage),
+  PngSink(const PageShape& shape, const PngLayout& layout, std::optional<Resolution> dpi, ByteOutput& output)
+      : shape_(shape), layout_(layout), dpi_(dpi), output_(output),
         rowBytes_(static_cast<std::size_t>(shape.width) * layout.channels),
         zlib_({rowBytes_ + 1, static_cast<std::size_t>(layout.channels)}) {}
 
@@ -166,23 +162,11 @@ class PngSink final : public RowSink {
         static_cast<std::uint32_t>(shape_.height) > kLargestPngValue) {
       return false;
     }
-    if (wholePage_) {
-      thread_local PngScratch scratch;
-      const std::size_t filteredBytes = (rowBytes_ + 1) * static_cast<std::size_t>(shape_.height);
-      if (scratch.filteredCapacity < filteredBytes) {
-        scratch.filtered.reset(new std::uint8_t[filteredBytes]);
-        scratch.filteredCapacity = filteredBytes;
-      }
-      filtered_ = scratch.filtered.get();
-      history_ = 0;
-      capacity_ = filteredBytes;
-    } else {
-      const std::size_t sliceRows = std::max<std::size_t>(1, kSliceBytes / (rowBytes_ + 1));
-      ownFiltered_.reset(new std::uint8_t[kHistory + sliceRows * (rowBytes_ + 1)]);
-      filtered_ = ownFiltered_.get();
-      history_ = kHistory;
-      capacity_ = sliceRows * (rowBytes_ + 1);
-    }
+    const std::size_t sliceRows = std::max<std::size_t>(1, kSliceBytes / (rowBytes_ + 1));
+    ownFiltered_.reset(new std::uint8_t[kHistory + sliceRows * (rowBytes_ + 1)]);
+    filtered_ = ownFiltered_.get();
+    history_ = kHistory;
+    capacity_ = sliceRows * (rowBytes_ + 1);
     rows_[0].resize(rowBytes_ + 1);  // + 1: see ToOpaqueRgb
     rows_[1].resize(rowBytes_ + 1);
 
@@ -267,7 +251,6 @@ class PngSink final : public RowSink {
   PngLayout layout_;
   std::optional<Resolution> dpi_;
   ByteOutput& output_;
-  bool wholePage_;
   std::size_t rowBytes_;
   ZlibStream zlib_;
   std::unique_ptr<std::uint8_t[]> ownFiltered_;
@@ -283,10 +266,9 @@ class PngSink final : public RowSink {
   bool failed_ = false;
 };
 
-std::unique_ptr<PngSink> MakePngSink(const PageShape& shape, const ImageProperties& properties, ByteOutput& output,
-                                     bool wholePage) {
+std::unique_ptr<PngSink> MakePngSink(const PageShape& shape, const ImageProperties& properties, ByteOutput& output) {
   auto sink = std::make_unique<PngSink>(shape, LayoutFor(shape, properties.hasAlpha), GivenResolution(properties),
-                                        output, wholePage);
+                                        output);
   if (!sink->Start()) return nullptr;
   return sink;
 }
@@ -296,7 +278,7 @@ std::unique_ptr<PngSink> MakePngSink(const PageShape& shape, const ImageProperti
 std::unique_ptr<RowSink> CreatePNGRowSink(const PageShape& shape, const ImageProperties& properties,
                                           ByteOutput& output) {
   try {
-    return MakePngSink(shape, properties, output, false);
+    return MakePngSink(shape, properties, output);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -308,7 +290,7 @@ bool EncodePNGImage(const PageBitmap& image, const ImageProperties& properties, 
   bool written = false;
   try {
     VectorOutput output(out);
-    const auto sink = MakePngSink(ShapeOf(image), properties, output, true);
+    const auto sink = MakePngSink(ShapeOf(image), properties, output);
     written = sink && WriteWholeBitmap(*sink, image);
   } catch (const std::bad_alloc&) {
     written = false;

@@ -173,5 +173,5 @@ TEST(ParallelPages, ConversionsOnSeveralThreadsShareThePageWorkers) {
   EXPECT_EQ(MostPagesAtOnce(1), 1);
   EXPECT_LE(MostPagesAtOnce(2), 2);
   // Nothing waits while no page is queued or rendering.
-  pictavel::WaitForIdlePageWorker();
+  pictavel::WaitForNoWaitingPage();
 }
