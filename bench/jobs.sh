@@ -64,21 +64,40 @@ time_once() {
   awk -v s="$start" -v e="$end" -v m="$(tail -n1 "$WORK/rss")" 'BEGIN { printf "%.3f %d\n", e - s, m }'
 }
 
-# REPS rounds of one run with -j 1 and one with -j JOBS, in turn, so that a
-# change in the machine's other load falls on both alike. Prints the median
-# times, the median of the rounds' ratios, and the largest peaks; keeps the
-# last outputs.
-measure_pair() {
+# JOBS independent runs with -j 1 at once, each into a folder of its own;
+# prints the seconds until the last ends. Their time over JOBS times that of
+# one run is what the machine itself allows: the ratio -j JOBS would reach if
+# the workers of one process hindered each other no more than processes do.
+time_apart() {
+  local set=$1 k start end
+  local -n pdfs=$set
+  start=$EPOCHREALTIME
+  for ((k = 0; k < JOBS; k++)); do
+    rm -rf "$WORK/apart-$k"
+    "$OURS" --quiet -t png -r 150 -j 1 -o "$WORK/apart-$k" "${pdfs[@]}" </dev/null >/dev/null 2>&1 &
+  done
+  wait
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+}
+
+# REPS rounds of one run with -j 1, one with -j JOBS and JOBS runs apart, in
+# turn, so that a change in the machine's other load falls on all alike.
+# Prints the median times, the medians of the rounds' ratios (-j JOBS, and
+# the runs apart), and the largest peaks; keeps the last outputs.
+measure_rounds() {
   local set=$1 r
   for ((r = 0; r < REPS; r++)); do
-    echo "$(time_once 1 "$set") $(time_once "$JOBS" "$set")"
-  done | awk '
+    echo "$(time_once 1 "$set") $(time_once "$JOBS" "$set") $(time_apart "$set")"
+  done | awk -v jobs="$JOBS" '
     function median(a, n,   i, j, t) {
       for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
-    { one[NR] = $1; many[NR] = $3; ratio[NR] = $3 / $1; if ($2 > m1) m1 = $2; if ($4 > mj) mj = $4 }
-    END { printf "%.3f %d %.3f %d %.2f\n", median(one, NR), m1, median(many, NR), mj, median(ratio, NR) }'
+    { one[NR] = $1; many[NR] = $3; ratio[NR] = $3 / $1; apart[NR] = $5 / (jobs * $1)
+      if ($2 > m1) m1 = $2; if ($4 > mj) mj = $4 }
+    END { printf "%.3f %d %.3f %d %.2f %.2f\n", median(one, NR), m1, median(many, NR), mj, median(ratio, NR),
+                 median(apart, NR) }'
 }
 
 # The largest page bitmap of a run, in MB, from the sizes in the PNG headers
@@ -96,8 +115,8 @@ echo "pictavel-convert -j 1 against -j $JOBS: PNG 150 dpi, $REPS rounds in turn,
 echo "pictavel-convert: $OURS"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '%-34s %8s %8s %8s %10s %10s %9s  %s\n' "documents" "-j 1 s" "-j $JOBS s" "ratio" "-j 1 MB" "-j $JOBS MB" \
-  "page MB" "files"
+printf '%-30s %8s %8s %6s %6s %8s %8s %8s  %s\n' "documents" "-j 1 s" "-j $JOBS s" "ratio" "apart" "-j 1 MB" \
+  "-j $JOBS MB" "page MB" "files"
 status=0
 for set in CORPUS_PDFS SINGLE_PDFS; do
   declare -n pdfs=$set
@@ -105,15 +124,17 @@ for set in CORPUS_PDFS SINGLE_PDFS; do
     CORPUS_PDFS) label="test documents (${#pdfs[@]})" ;;
     SINGLE_PDFS) label="one-page documents (${#pdfs[@]})" ;;
   esac
-  read -r t1 m1 tj mj ratio < <(measure_pair "$set")
+  read -r t1 m1 tj mj ratio apart < <(measure_rounds "$set")
   if diff -r "$WORK/out-1" "$WORK/out-$JOBS" >/dev/null; then same="same bytes"; else same="DIFFERENT"; status=1; fi
   if awk -v r="$ratio" -v t="$TARGET" 'BEGIN { exit !(r > t) }'; then same+=", ratio above $TARGET"; status=1; fi
-  printf '%-34s %8s %8s %8s %10.1f %10.1f %9s  %s\n' "$label" "$t1" "$tj" "$ratio" "$(awk -v k="$m1" 'BEGIN { print k / 1024 }')" \
+  printf '%-30s %8s %8s %6s %6s %8.1f %8.1f %8s  %s\n' "$label" "$t1" "$tj" "$ratio" "$apart" \
+    "$(awk -v k="$m1" 'BEGIN { print k / 1024 }')" \
     "$(awk -v k="$mj" 'BEGIN { print k / 1024 }')" "$(largest_bitmap_mb "$WORK/out-1")" "$same"
   unset -n pdfs
 done
 echo
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "ratio: the median of the rounds' ratios; MB columns: peak resident memory of the process;"
+echo "ratio: the median of the rounds' ratios -j $JOBS / -j 1; apart: the same for $JOBS runs with -j 1"
+echo "at once (the machine's own limit); MB columns: peak resident memory of the process;"
 echo "page MB: the largest page bitmap"
 exit $status
