@@ -208,7 +208,7 @@ TEST_F(ArchiveRunTest, PageWorkersWriteWhatOneWorkerWrites) {
   }
   documents.push_back(fixtures::Corpus("boxes-some-no-cropbox.pdf").string());
 
-  for (const std::vector<std::string> options : {std::vector<std::string>{}, {"--separate-folder"}}) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--separate-folder"}}) {
     SCOPED_TRACE(::testing::PrintToString(options));
     std::map<std::string, std::string> first;
     for (const char* workers : {"1", "2", "3"}) {

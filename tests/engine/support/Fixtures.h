@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixtures {
@@ -25,6 +26,12 @@ class TempDir {
 };
 
 struct FixturePage {
+  FixturePage() = default;
+  // The common four; `extra` stays empty unless given.
+  FixturePage(std::string media, std::string crop, int rotation, std::string drawing, std::string more = {})
+      : mediaBox(std::move(media)), cropBox(std::move(crop)), rotate(rotation), content(std::move(drawing)),
+        extra(std::move(more)) {}
+
   std::string mediaBox = "0 0 612 792";  // none when empty
   std::string cropBox;  // none when empty
   int rotate = 0;
