@@ -186,8 +186,8 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     }
     // A writer that takes R G B rows gets them without the alpha byte that
     // every pixel of a page drawn over white would carry as 255.
-    const bool packed = model == ColorSpaceModel::RGB && job.imageType != kImageTypeMultiPageTIFF &&
-                        platform::AcceptsPackedRgb(ImageTypeIdentifier(job.imageType));
+    const bool packed =
+        model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(ImageTypeIdentifier(job.imageType));
     const std::size_t bufferBytes =
         (packed ? 3 : 4) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));

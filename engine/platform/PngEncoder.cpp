@@ -163,9 +163,7 @@ class PngSink final : public RowSink {
       return false;
     }
     const std::size_t sliceRows = std::max<std::size_t>(1, kSliceBytes / (rowBytes_ + 1));
-    ownFiltered_.reset(new std::uint8_t[kHistory + sliceRows * (rowBytes_ + 1)]);
-    filtered_ = ownFiltered_.get();
-    history_ = kHistory;
+    filtered_.reset(new std::uint8_t[kHistory + sliceRows * (rowBytes_ + 1)]);
     capacity_ = sliceRows * (rowBytes_ + 1);
     rows_[0].resize(rowBytes_ + 1);  // + 1: see ToOpaqueRgb
     rows_[1].resize(rowBytes_ + 1);
@@ -197,7 +195,7 @@ class PngSink final : public RowSink {
       std::uint8_t* row = rows_[rowsDone_ & 1].data();
       layout_.convert(BitmapRow(band, r), row, shape_.width);
       const Filter filter = ChooseFilter(row, above_, rowBytes_, layout_.channels);
-      std::uint8_t* target = filtered_ + history_ + used_;
+      std::uint8_t* target = filtered_.get() + kHistory + used_;
       *target++ = filter;
       ApplyFilter(filter, row, above_, rowBytes_, layout_.channels, target);
       used_ += rowBytes_ + 1;
@@ -228,8 +226,8 @@ class PngSink final : public RowSink {
   // runs two to three times as fast as libdeflate level 2, for files about
   // an eighth larger.
   bool CompressSlice(bool last) {
-    std::uint8_t* slice = filtered_ + history_;
-    const std::size_t reach = std::min(history_, compressed_);
+    std::uint8_t* slice = filtered_.get() + kHistory;
+    const std::size_t reach = std::min(kHistory, compressed_);
     chunk_.resize(8);
     const std::size_t size = zlib_.Compress(slice, used_, reach, last, chunk_);
     if (size > kLargestPngValue) return false;
@@ -238,11 +236,9 @@ class PngSink final : public RowSink {
       if (!Put(chunk_)) return false;
     }
     compressed_ += used_;
-    if (history_ > 0) {
-      // The end of what was compressed stays in front of the next slice.
-      const std::size_t keep = std::min(history_, compressed_);
-      std::memmove(slice - keep, slice + used_ - keep, keep);
-    }
+    // The end of what was compressed stays in front of the next slice.
+    const std::size_t keep = std::min(kHistory, compressed_);
+    std::memmove(slice - keep, slice + used_ - keep, keep);
     used_ = 0;
     return true;
   }
@@ -253,9 +249,8 @@ class PngSink final : public RowSink {
   ByteOutput& output_;
   std::size_t rowBytes_;
   ZlibStream zlib_;
-  std::unique_ptr<std::uint8_t[]> ownFiltered_;
-  std::uint8_t* filtered_ = nullptr;
-  std::size_t history_ = 0;     // bytes in front of the slice kept for matches
+  // kHistory bytes kept for matches, then the slice being filled.
+  std::unique_ptr<std::uint8_t[]> filtered_;
   std::size_t capacity_ = 0;    // bytes a slice holds
   std::size_t used_ = 0;        // bytes of the slice filled
   std::size_t compressed_ = 0;  // bytes compressed so far
@@ -266,37 +261,18 @@ class PngSink final : public RowSink {
   bool failed_ = false;
 };
 
-std::unique_ptr<PngSink> MakePngSink(const PageShape& shape, const ImageProperties& properties, ByteOutput& output) {
+}  // namespace
+
+std::unique_ptr<RowSink> CreatePNGRowSink(const PageShape& shape, const ImageProperties& properties,
+                                          ByteOutput& output) {
   auto sink = std::make_unique<PngSink>(shape, LayoutFor(shape, properties.hasAlpha), GivenResolution(properties),
                                         output);
   if (!sink->Start()) return nullptr;
   return sink;
 }
 
-}  // namespace
-
-std::unique_ptr<RowSink> CreatePNGRowSink(const PageShape& shape, const ImageProperties& properties,
-                                          ByteOutput& output) {
-  try {
-    return MakePngSink(shape, properties, output);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
 bool EncodePNGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  bool written = false;
-  try {
-    VectorOutput output(out);
-    const auto sink = MakePngSink(ShapeOf(image), properties, output);
-    written = sink && WriteWholeBitmap(*sink, image);
-  } catch (const std::bad_alloc&) {
-    written = false;
-  }
-  if (!written) out.clear();
-  return written;
+  return EncodeThroughRowSink(CreatePNGRowSink, true, image, properties, out);
 }
 
 }  // namespace pictavel::platform

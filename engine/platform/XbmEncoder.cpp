@@ -72,14 +72,8 @@ std::unique_ptr<RowSink> CreateXBitmapRowSink(const PageShape& shape, const Imag
 }
 
 bool EncodeXBitmapImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  return WriteGuarded(out, [&] {
-    VectorOutput output(out);
-    const PageShape shape{image.width, image.height, image.model, true};  // one bit a pixel: no alpha
-    const auto sink = CreateXBitmapRowSink(shape, properties, output);
-    return WriteWholeBitmap(*sink, image);
-  });
+  // One bit a pixel: no alpha either way.
+  return EncodeThroughRowSink(CreateXBitmapRowSink, false, image, properties, out);
 }
 
 }  // namespace pictavel::platform
