@@ -310,10 +310,12 @@ TEST_F(ArchiveRunTest, ResumeAfterKillOrInterruptEqualsAnUninterruptedRun) {
       // Cut once a few pages of the long document are out: in its work
       // folder (converting) or, after an interrupt, published.
       const auto longPagesOut = [&] {
+        // The run moves and removes work folders while this looks, so an
+        // entry vanishing under the walk ends this look, not the test.
         std::size_t pages = 0;
         std::error_code ec;
-        for (const auto& entry : fs::recursive_directory_iterator(out, ec)) {
-          if (entry.path().filename().string().starts_with("long-234-pages-")) ++pages;
+        for (fs::recursive_directory_iterator it(out, ec), end; !ec && it != end; it.increment(ec)) {
+          if (it->path().filename().string().starts_with("long-234-pages-")) ++pages;
         }
         return pages >= 10;
       };

@@ -84,12 +84,15 @@ class CliTest : public ::testing::Test {
     return file.string();
   }
 
-  // Every file below the output folder, as paths relative to it.
+  // Every file below the output folder, as paths relative to it. Also read
+  // while a run renames and removes its temporary files, so an entry that
+  // vanishes mid-walk is passed over instead of thrown.
   std::set<std::string> OutputFiles() const {
     std::set<std::string> files;
-    if (!fs::exists(output_)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(output_)) {
-      if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(output_).string());
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(output_, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (it->is_regular_file(typeError)) files.insert(it->path().lexically_relative(output_).string());
     }
     return files;
   }
