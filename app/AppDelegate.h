@@ -38,6 +38,7 @@ class QMenu;
 class QPushButton;
 class QButtonGroup;
 class QSocketNotifier;
+class QTimer;
 class QToolBar;
 
 namespace Ui {
@@ -172,6 +173,13 @@ class AppDelegate : public QObject, public FolderDropDelegate {
   // --- Stored options (AppDelegate_StoredOptions.cpp)
   void ReadConversionOptionPreferences();
   void WriteGeneralPrefOptions();
+  // Puts the four options, in the form GeneralPreferencesInUse gives, into
+  // the panel.
+  void ShowStoredConversionOptions(const QVariantMap& inUse);
+  // A user's change of the panel is stored shortly after; the second stores
+  // one still waiting at once.
+  void StoreConversionOptionsSoon();
+  void StorePendingConversionOptions();
 
   // --- Preferences window (AppDelegate_Preferences.cpp), main thread
   QDialog* preferencesDialog() const { return preferencesDialogOutlet; }
@@ -183,6 +191,8 @@ class AppDelegate : public QObject, public FolderDropDelegate {
   void OpenWatchFolderPreferences();
   void GeneralOptionsPreferences();
   void WatchFolderPreferences();
+  // The next tab, or the previous one.
+  void SwitchPreferencesTab(bool forward);
   void SetPreferenceValue(const QVariantMap& values);
   // The general tab's eleven values, the password included.
   void GetPreferenceValue(QVariantMap* values);
@@ -363,6 +373,7 @@ class AppDelegate : public QObject, public FolderDropDelegate {
 
   // Options panel
   std::unique_ptr<Ui::ConversionSettingsView> optionsUi_;
+  QTimer* storeOptionsTimer_ = nullptr;
 
   // Export: the destination panel, the progress sheet and the thread.
   QPointer<QFileDialog> destinationPanel_;

@@ -1,10 +1,12 @@
 // The conversion options panel: which controls each image type and page
 // mode enables, the page fields kept in step with their steppers, and the
 // checks of the page range and the resolution before an export.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSlider>
 
@@ -20,35 +22,6 @@
 
 namespace pictavel {
 namespace {
-
-// The image types the window offers, in the order of its list. The
-// multi-page TIFF type is not offered here, and neither are the types the
-// engine has no writer for.
-struct OfferedType {
-  int code;
-  const char* title;
-};
-constexpr std::array<OfferedType, 19> kOfferedTypes{{
-    {kImageTypeJPEG, "JPEG"},
-    {kImageTypePNG, "PNG"},
-    {kImageTypeTIFF, "TIFF"},
-    {kImageTypeTIFFCMYK, "TIFF (CMYK)"},
-    {kImageTypeGIF, "GIF"},
-    {kImageTypeBMP, "BMP"},
-    {kImageTypeJPEG2000, "JPEG 2000"},
-    {kImageTypePDF, "PDF"},
-    {kImageTypePhotoshop, "Photoshop"},
-    {kImageTypeTarga, "Targa"},
-    {kImageTypeOpenEXR, "OpenEXR"},
-    {kImageTypeSGI, "SGI"},
-    {kImageTypePICT, "PICT"},
-    {kImageTypeIllustrator, "Illustrator"},
-    {kImageTypeMacPaint, "MacPaint"},
-    {kImageTypeAppleIcon, "Apple icon"},
-    {kImageTypeWindowsIcon, "Windows icon"},
-    {kImageTypeXBitmap, "X bitmap"},
-    {kImageTypeFax, "Fax"},
-}};
 
 // Page modes, the tags of the page-mode items in list order.
 constexpr std::array<int, 3> kPageModeTags{kPageRangeAll, kPageRangeOnePage, kPageRangeRange};
@@ -120,6 +93,17 @@ void AppDelegate::ArrangeOptionControls() {
                            static_cast<QLineEdit*>(ui.pageRangeEndTextFieldOutlet)}) {
     connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
   }
+
+  // The four stored options follow the user's changes (signals of user
+  // actions only: restoring them stores nothing).
+  connect(ui.destinationImageTypePopUpOutlet, &QComboBox::activated, this, &AppDelegate::StoreConversionOptionsSoon);
+  connect(ui.imageResolutionPopUpOutlet, &QComboBox::activated, this, &AppDelegate::StoreConversionOptionsSoon);
+  connect(ui.imageResolutionPopUpOutlet->lineEdit(), &QLineEdit::textEdited, this,
+          &AppDelegate::StoreConversionOptionsSoon);
+  connect(ui.imageCompressionQuaitySliderOutlet, &QSlider::actionTriggered, this,
+          &AppDelegate::StoreConversionOptionsSoon);
+  connect(ui.createSeparateFolderForEachFileButtonOutlet, &QCheckBox::clicked, this,
+          &AppDelegate::StoreConversionOptionsSoon);
 }
 
 int AppDelegate::SelectedImageType() const { return SelectedTag(optionsUi_->destinationImageTypePopUpOutlet); }

@@ -1,10 +1,13 @@
 // The preferences window: a window-modal dialog on the main window whose
 // tool bar switches between the general tab (the stored conversion
 // settings, with Apply, Reset and Done) and the watch-folder tab.
+#include <QAbstractButton>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,9 +22,11 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <functional>
 
 #include "AppDelegate.h"
 #include "CustomAlert.h"
+#include "GeneralPreferencesInUse.h"
 #include "ImageTypeRules.h"
 #include "NumberFields.h"
 #include "PasswordKeyring.h"
@@ -35,7 +40,6 @@ namespace {
 
 constexpr int kProcessingConvert = 1;
 constexpr int kProcessingExtract = 2;
-constexpr int kDefaultResolutionIndex = 3;  // the fourth entry: 200
 
 int SelectedTag(const QComboBox* popup) {
   const QVariant tag = popup->currentData();
@@ -84,6 +88,31 @@ QPixmap LockPicture(const QColor& colour) {
 void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
   for (QWidget* control : controls) control->setEnabled(enabled);
 }
+
+// Return or Enter that no control of `tab` took (a field, a popup, a check
+// box; a focused button keeps its own meaning) runs `apply` instead of
+// leaving the window with the change unstored.
+class ReturnAppliesFilter : public QObject {
+ public:
+  ReturnAppliesFilter(QWidget* tab, std::function<void()> apply, QObject* parent)
+      : QObject(parent), tab_(tab), apply_(std::move(apply)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || qobject_cast<QAbstractButton*>(focus) != nullptr || !tab_->isVisible() ||
+        !tab_->isAncestorOf(focus))
+      return false;
+    apply_();
+    return true;
+  }
+
+ private:
+  QWidget* tab_;
+  std::function<void()> apply_;
+};
 
 }  // namespace
 
@@ -146,6 +175,26 @@ void AppDelegate::BuildPreferencesWindow() {
   ConnectWatchFolderControls();
   GeneralOptionsPreferences();
 
+  // Enter in the general tab applies (the check may ask first); no button
+  // is the default, so Enter never ends the window with a change unstored.
+  ui.doneButtonOutlet->setDefault(false);
+  preferencesDialogOutlet->installEventFilter(new ReturnAppliesFilter(
+      ui.generalOptionsSubview,
+      [this] {
+        if (prefUi_->applyButtonOutlet->isEnabled()) ApplyPreferences();
+      },
+      preferencesDialogOutlet));
+  // Ctrl+Tab and Ctrl+PgDn go to the next tab, with Shift or PgUp back.
+  const std::pair<QKeySequence, bool> tabKeys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_Tab), true},       {QKeySequence(Qt::CTRL | Qt::Key_PageDown), true},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), false}, {QKeySequence(Qt::CTRL | Qt::Key_Backtab), false},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageUp), false}};
+  for (const auto& [keys, forward] : tabKeys) {
+    auto* shortcut = new QShortcut(keys, preferencesDialogOutlet);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, forward = forward] { SwitchPreferencesTab(forward); });
+  }
+
   // The menu items stay hidden; their commands are reached by keyboard.
   auto* preferences = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), window_.get());
   preferences->setObjectName(QStringLiteral("preferencesShortcut"));
@@ -196,6 +245,8 @@ void AppDelegate::OpenGeneralPreferencesSettings() { ShowPreferences(true); }
 void AppDelegate::OpenWatchFolderPreferences() { ShowPreferences(false); }
 
 void AppDelegate::ShowPreferences(std::optional<bool> generalTab) {
+  // The tab shows the stored defaults, the panel's latest change included.
+  StorePendingConversionOptions();
   SetPreferenceValue(ReadPreferencesFile(kGeneralPreferencesFileFormat).value_or(DefaultGeneralPreferences()));
   SetPreferencesImageTypeSecondaryOption(false);
   ConvertOrExtractPreferencesOptionChange(false);
@@ -218,6 +269,17 @@ void AppDelegate::GeneralOptionsPreferences() {
   prefUi_->prefTabStack->setCurrentWidget(prefUi_->generalOptionsSubview);
 }
 
+void AppDelegate::SwitchPreferencesTab(bool forward) {
+  QStackedWidget* stack = prefUi_->prefTabStack;
+  const int count = stack->count();
+  const int next = (stack->currentIndex() + (forward ? 1 : count - 1)) % count;
+  if (stack->widget(next) == prefUi_->generalOptionsSubview) {
+    GeneralOptionsPreferences();
+  } else {
+    WatchFolderPreferences();
+  }
+}
+
 void AppDelegate::WatchFolderPreferences() {
   prefUi_->watchFolderOptionsToolbarItem->setChecked(true);
   prefUi_->applyButtonOutlet->hide();
@@ -225,24 +287,19 @@ void AppDelegate::WatchFolderPreferences() {
   prefUi_->prefTabStack->setCurrentWidget(prefUi_->WatchFolderOptionsSubview);
 }
 
-void AppDelegate::SetPreferenceValue(const QVariantMap& values) {
+void AppDelegate::SetPreferenceValue(const QVariantMap& stored) {
   Ui::PreferencesWindow& ui = *prefUi_;
   preferencesTabFilled_ = true;
-  auto integer = [&values](const char* key, int fallback) {
-    bool ok = false;
-    const int value = values.value(QLatin1String(key)).toInt(&ok);
-    return ok ? value : fallback;
-  };
-  SelectTag(ui.prefDestImageTypePopUpButtonOutlet, integer(pref::kImageType, kImageTypeJPEG));
-  SelectTag(ui.prefImageColorModelPopUpButtonOutlet, integer(pref::kColorModel, kColorModelRGB));
-  if (values.contains(QLatin1String(pref::kImageResolutionOption))) {
-    ui.prefResolutionTypePopUpButtonOutlet->setEditText(
-        QString::number(values.value(QLatin1String(pref::kImageResolutionOption)).toLongLong()));
-  } else {
-    ui.prefResolutionTypePopUpButtonOutlet->setCurrentIndex(kDefaultResolutionIndex);
-  }
-  // The slider holds hundredths; no range check: a value beyond 1 pins it.
-  const double quality = values.value(QLatin1String(pref::kJPEGQuality), 0.9).toDouble();
+  // What the conversions use in place of a value edited by hand outside its
+  // range is what the tab shows.
+  const QVariantMap values = GeneralPreferencesInUse(stored);
+  auto integer = [&values](const char* key) { return values.value(QLatin1String(key)).toInt(); };
+  SelectTag(ui.prefDestImageTypePopUpButtonOutlet, integer(pref::kImageType));
+  SelectTag(ui.prefImageColorModelPopUpButtonOutlet, integer(pref::kColorModel));
+  ui.prefResolutionTypePopUpButtonOutlet->setEditText(
+      QString::number(values.value(QLatin1String(pref::kImageResolutionOption)).toLongLong()));
+  // The slider holds hundredths.
+  const double quality = values.value(QLatin1String(pref::kJPEGQuality)).toDouble();
   ui.prefImageQualitySliderOutlet->setValue(static_cast<int>(std::lround(quality * 100.0)));
   PrefImageQualitySliderAction(false);
   // The password comes from the keyring; one left in an old file counts
@@ -252,11 +309,10 @@ void AppDelegate::SetPreferenceValue(const QVariantMap& values) {
   ui.prefPasswordTextFieldOutlet->setText(password);
   UpdateKeyringNote();
   ui.prefCreateSeparateFolderForEachFileOutlet->setChecked(
-      values.value(QLatin1String(pref::kCreateSeparateFolder), true).toBool());
-  ui.prefOverwriteExistingCheckButton->setChecked(
-      values.value(QLatin1String(pref::kOverWriteExistingFile), false).toBool());
-  SelectTag(ui.prefConvertOrExtractOptionPopupOutlet, integer(pref::kProcessingType, kProcessingConvert));
-  SelectTag(ui.prefSizeFormatTypePopupButton, integer(pref::kInputType, kSizeUnitPoints));
+      values.value(QLatin1String(pref::kCreateSeparateFolder)).toBool());
+  ui.prefOverwriteExistingCheckButton->setChecked(values.value(QLatin1String(pref::kOverWriteExistingFile)).toBool());
+  SelectTag(ui.prefConvertOrExtractOptionPopupOutlet, integer(pref::kProcessingType));
+  SelectTag(ui.prefSizeFormatTypePopupButton, integer(pref::kInputType));
   currentPrefSizeFormatType = SelectedTag(ui.prefSizeFormatTypePopupButton);
   ui.prefWidthTextField->setText(values.value(QLatin1String(pref::kWidth)).toString());
   ui.prefHeightTextField->setText(values.value(QLatin1String(pref::kHeight)).toString());
@@ -407,10 +463,20 @@ void AppDelegate::ApplyPreferences() {
   if (!CheckConvertOptionsAreValid(prefUi_->prefResolutionTypePopUpButtonOutlet, preferencesDialogOutlet)) return;
   QVariantMap values;
   GetPreferenceValue(&values);
+  // A resolution the chosen type or processing does not use (a fixed-size
+  // type shows 72) does not replace the stored one.
+  if (!prefUi_->prefResolutionTypePopUpButtonOutlet->isEnabled()) {
+    const QVariantMap stored = ReadPreferencesFile(kGeneralPreferencesFileFormat).value_or(QVariantMap());
+    values.insert(QLatin1String(pref::kImageResolutionOption),
+                  GeneralPreferencesInUse(stored).value(QLatin1String(pref::kImageResolutionOption)));
+  }
   // The password goes to the keyring, every other value to the file.
   passwordKeyring().setPassword(values.take(QLatin1String(pref::kPassword)).toString());
   UpdateKeyringNote();
   WriteGeneralPreferences(values);
+  // The main window's panel shows the same stored defaults, so that the
+  // save at quit keeps what was applied here.
+  ShowStoredConversionOptions(GeneralPreferencesInUse(values));
   prefUi_->applyButtonOutlet->setEnabled(false);
   if (m_Watching) {
     //% "The new settings take effect the next time watching starts."

@@ -2,6 +2,9 @@
 // for it carries.
 #pragma once
 
+#include <algorithm>
+#include <array>
+
 #include "ImageConversion.h"
 
 namespace pictavel {
@@ -26,5 +29,39 @@ constexpr bool TypeUsesChosenResolution(int type) {
 
 // Only the two lossy types have a compression quality.
 constexpr bool TypeUsesQuality(int type) { return type == kImageTypeJPEG2000 || type == kImageTypeJPEG; }
+
+// The image types the windows offer, in the order of their lists. The
+// multi-page TIFF type is not offered, and neither are the types the engine
+// has no writer for.
+struct OfferedType {
+  int code;
+  const char* title;
+};
+inline constexpr std::array<OfferedType, 19> kOfferedTypes{{
+    {kImageTypeJPEG, "JPEG"},
+    {kImageTypePNG, "PNG"},
+    {kImageTypeTIFF, "TIFF"},
+    {kImageTypeTIFFCMYK, "TIFF (CMYK)"},
+    {kImageTypeGIF, "GIF"},
+    {kImageTypeBMP, "BMP"},
+    {kImageTypeJPEG2000, "JPEG 2000"},
+    {kImageTypePDF, "PDF"},
+    {kImageTypePhotoshop, "Photoshop"},
+    {kImageTypeTarga, "Targa"},
+    {kImageTypeOpenEXR, "OpenEXR"},
+    {kImageTypeSGI, "SGI"},
+    {kImageTypePICT, "PICT"},
+    {kImageTypeIllustrator, "Illustrator"},
+    {kImageTypeMacPaint, "MacPaint"},
+    {kImageTypeAppleIcon, "Apple icon"},
+    {kImageTypeWindowsIcon, "Windows icon"},
+    {kImageTypeXBitmap, "X bitmap"},
+    {kImageTypeFax, "Fax"},
+}};
+
+constexpr bool IsOfferedImageType(int code) {
+  return std::any_of(kOfferedTypes.begin(), kOfferedTypes.end(),
+                     [code](const OfferedType& type) { return type.code == code; });
+}
 
 }  // namespace pictavel

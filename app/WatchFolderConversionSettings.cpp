@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "GeneralPreferencesInUse.h"
 #include "ImageTypeRules.h"
 #include "NumberFields.h"
 #include "PreferencesFile.h"
@@ -17,8 +18,11 @@ constexpr std::int64_t kHighestResolution = 4608;
 
 }  // namespace
 
-void GetConversionSettingsForWatchFolder(const QVariantMap& snapshot, const QString& password,
+void GetConversionSettingsForWatchFolder(const QVariantMap& stored, const QString& password,
                                          WatchSettings* settings) {
+  // The values the preferences window shows: one edited by hand outside its
+  // range is replaced there and here alike.
+  const QVariantMap snapshot = GeneralPreferencesInUse(stored);
   ImageConversion& request = settings->request;
   request = ImageConversion{};
   ImageConversionOptions& options = request.options;

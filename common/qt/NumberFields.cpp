@@ -211,6 +211,16 @@ std::optional<QString> PageListWhileTyping(QStringView text, const FieldRule&) {
 
 std::optional<QString> NoEndRule(QStringView, const FieldRule&) { return std::nullopt; }
 
+// A resolution is never made up: a text without a leading number, an empty
+// one or one below 1 stays as typed, and the check before it is used refuses
+// it with a message, instead of 1 dpi being taken silently.
+std::optional<QString> ResolutionWhileTyping(QStringView text, const FieldRule&) {
+  if (IsClean<qint64>(text, false)) return std::nullopt;
+  const Scanned<qint64> scanned = ScanWhole<qint64>(text, Skip(text, 0, false));
+  if (!scanned.found) return std::nullopt;
+  return Format<qint64>(scanned.value);
+}
+
 using EndCompare = FieldRule::EndCompare;
 
 // A member with scan kind T whose typed readings below `low` become `low`,
@@ -237,7 +247,6 @@ const FieldRule kZeroCountRule = NumberRule<qint64>(0, EndCompare::Below, 0, 0);
 const FieldRule kStartDigitRule = NumberRule<float>(0, EndCompare::Below, 0, 0);
 const FieldRule kPageCountRule = NumberRule<qint64>(1, EndCompare::AtOrBelow, 0, 1);
 const FieldRule kFileSizeRule = NumberRule<float>(0.5, EndCompare::Below, 0.5, 0);
-const FieldRule kResolutionRule = NumberRule<qint64>(1, EndCompare::AtOrBelow, 0, 1);
 const FieldRule kFontSizeRule = NumberRule<qint64>(1, EndCompare::AtOrBelow, 0, 1);
 const FieldRule kRotationAngleRule = NumberRule<qint64>(0, EndCompare::AtOrBelow, 0, 0);
 const FieldRule kShadowBlurRule = NumberRule<qint64>(0, EndCompare::AtOrBelow, 0, 0);
@@ -254,6 +263,7 @@ const FieldRule kScaleRule = [] {
   return rule;
 }();
 const FieldRule kPageRangeRule{.whileTyping = PageListWhileTyping, .atEnd = NoEndRule};
+const FieldRule kResolutionRule{.whileTyping = ResolutionWhileTyping, .atEnd = NoEndRule};
 
 // Cleaning inside the validator happens before the line edit takes the text
 // over, so textEdited, textChanged and editingFinished only ever carry

@@ -124,8 +124,9 @@ class PageRangeNumberField : public QLineEdit {
   explicit PageRangeNumberField(QWidget* parent = nullptr);
 };
 
-// Resolution in dots per inch: whole numbers of 1 or more. Both resolution
-// controls.
+// Resolution in dots per inch. Both resolution controls. Junk after a
+// leading number is dropped; a text that holds no number, an empty one and
+// one below 1 stay as they are, for the check before use to refuse.
 class ResolutionComboBox : public QComboBox {
   Q_OBJECT
  public:

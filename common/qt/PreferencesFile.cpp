@@ -215,8 +215,18 @@ bool EnsurePreferencesFolder() {
   return !folder.isEmpty() && QDir().mkpath(folder);
 }
 
-// Readers of single keys: a value of another kind counts as absent. Reals
-// are truncated toward zero as whole numbers.
+struct BundleIdentifierSetting {
+  QMutex mutex;
+  QString identifier = QLatin1String(kDefaultBundleIdentifier);
+};
+
+BundleIdentifierSetting& TheBundleIdentifier() {
+  static BundleIdentifierSetting setting;
+  return setting;
+}
+
+}  // namespace
+
 std::optional<qint64> IntegerOf(const QVariant& value) {
   switch (value.typeId()) {
     case QMetaType::Bool:
@@ -254,18 +264,6 @@ std::optional<bool> BoolOf(const QVariant& value) {
       return std::nullopt;
   }
 }
-
-struct BundleIdentifierSetting {
-  QMutex mutex;
-  QString identifier = QLatin1String(kDefaultBundleIdentifier);
-};
-
-BundleIdentifierSetting& TheBundleIdentifier() {
-  static BundleIdentifierSetting setting;
-  return setting;
-}
-
-}  // namespace
 
 QString BundleIdentifier() {
   BundleIdentifierSetting& setting = TheBundleIdentifier();

@@ -60,6 +60,12 @@ std::optional<QVariantMap> ReadPreferencesFile(const QString& fileNameFormat);
 // nothing.
 bool WritePreferencesFile(const QVariantMap& dictionary, const QString& fileNameFormat);
 
+// Readers of single values: a value of another kind counts as absent. Reals
+// are truncated toward zero as whole numbers.
+std::optional<qint64> IntegerOf(const QVariant& value);
+std::optional<double> RealOf(const QVariant& value);
+std::optional<bool> BoolOf(const QVariant& value);
+
 // A fresh dictionary of the built-in general preferences: the eight keys
 // that have a default.
 QVariantMap DefaultGeneralPreferences();

@@ -124,8 +124,11 @@ void NumberFieldsTest::cleaning_data() {
   row("resolution: 300 stays", "ResolutionComboBox", "", "300", typed, "300", "300");
   row("resolution: pasted 3o0 -> 3", "ResolutionComboBox", "", "3o0", pasted, "3", "3");
   row("resolution: typed 3o0 -> 30", "ResolutionComboBox", "", "3o0", typed, "30", "30");
-  row("resolution: emptied, 1 at end", "ResolutionComboBox", "200", "\b\b\b", typed, "", "1");
-  row("resolution: 0, 1 at end", "ResolutionComboBox", "", "0", typed, "0", "1");
+  // A resolution is never made up: what holds no usable number stays, for
+  // the check before use to refuse.
+  row("resolution: emptied stays empty", "ResolutionComboBox", "200", "\b\b\b", typed, "", "");
+  row("resolution: 0 stays", "ResolutionComboBox", "", "0", typed, "0", "0");
+  row("resolution: letters stay", "ResolutionComboBox", "", "abc", typed, "abc", "abc");
   row("number: 12.5cm -> 12.5", "NumberField", "", "12.5cm", typed, "12.5", "12.5");
   row("number: pasted -2 stays, 0 at end", "NumberField", "", "-2", pasted, "-2", "0");
   row("number: empty stays empty", "NumberField", "3", "\b", typed, "", "");
@@ -265,7 +268,7 @@ void NumberFieldsTest::returnEndsEditing() {
   QVERIFY(boxWindow.focusField());
   QTest::keyClicks(box, "0");
   QTest::keyClick(box, Qt::Key_Return);
-  QCOMPARE(box->currentText(), QString("1"));
+  QCOMPARE(box->currentText(), QString("0"));
   // Typed values are not added to the list.
   QCOMPARE(box->count(), 0);
 }

@@ -259,8 +259,7 @@ void OptionsTest::resolutionCheck() {
   QCOMPARE(control->currentText(), text);
 }
 
-// The window's resolution control cleans what is typed, so only another
-// control (the settings window's) can bring text to the check.
+// A text that holds no number is refused with the text as typed.
 void OptionsTest::resolutionCheckRefusesText() {
   QLineEdit control(QStringLiteral("abc"), delegate_->window());
   const auto alert = AnswerNextAlert(QStringLiteral("OK"));
@@ -299,8 +298,11 @@ void OptionsTest::launchRestoresStoredOptions_data() {
                             << false << 7 << "Quality (50%):" << "300";
   QTest::newRow("quality outside 0..1 gives 0.9, no resolution the fourth entry")
       << QVariantMap{{pref::kJPEGQuality, 1.5}, {pref::kImageType, 10}} << true << 10 << quality90 << "200";
-  QTest::newRow("resolution stored as 0 is shown as 0") << QVariantMap{{pref::kImageResolutionOption, 0}} << true << 4
-                                                        << quality90 << "0";
+  // A resolution no conversion would use shows the 200 used in its place.
+  QTest::newRow("resolution stored as 0 shows 200") << QVariantMap{{pref::kImageResolutionOption, 0}} << true << 4
+                                                    << quality90 << "200";
+  QTest::newRow("resolution stored as 99999 shows 200")
+      << QVariantMap{{pref::kImageResolutionOption, 99999}} << true << 4 << quality90 << "200";
   QTest::newRow("type not offered here: JPEG") << QVariantMap{{pref::kImageType, 23}} << true << 4 << quality90
                                                << "200";
 }

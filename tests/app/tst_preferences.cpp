@@ -8,6 +8,7 @@
 
 #include "PasswordKeyring.h"
 #include "PreferencesTestSupport.h"
+#include "WatchFolderConversionSettings.h"
 #include "ui_MainWindow.h"
 
 using namespace pictavel;
@@ -42,8 +43,27 @@ class PreferencesTest : public QObject {
   void applyStoresElevenValuesKeepingOtherKeys();
   void applyAtHighResolutionAsksAndCancelStoresNothing();
   void resetThenDoneStoresNothing();
+  void handEditedValuesShowTheValueUsed_data();
+  void handEditedValuesShowTheValueUsed();
+  void unusableResolutionIsRefused_data();
+  void unusableResolutionIsRefused();
+  void enterInAFieldApplies_data();
+  void enterInAFieldApplies();
+  void controlTabSwitchesTabs();
+  // Makes a window of its own: last.
+  void appliedValuesSurviveQuitAndRelaunch();
 
  private:
+  // Opens the window and gives it the keyboard, as a user's opening does.
+  bool OpenActive() {
+    QDialog* dialog = delegate_->preferencesDialog();
+    delegate_->OpenGeneralPreferencesSettings();
+    // The offscreen platform does not always hand the keyboard back to a
+    // window shown again.
+    QApplication::setActiveWindow(dialog);
+    return QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; });
+  }
+
   std::unique_ptr<TemporaryConfig> config_;
   std::unique_ptr<AppDelegate> delegate_;
   Ui::PreferencesWindow* ui_ = nullptr;
@@ -65,6 +85,10 @@ void PreferencesTest::firstLaunchShowsTheDefaults() {
   QVERIFY(ui_->prefWidthTextField->text().isEmpty());
   QVERIFY(ui_->prefHeightTextField->text().isEmpty());
   QVERIFY(ui_->prefPasswordTextFieldOutlet->text().isEmpty());
+  // Beside the settings the watch folder does not follow, a note says so.
+  for (const char* note : {"prefColorModelWatchNote", "prefProcessingTypeWatchNote"}) {
+    QVERIFY(PrefControl<QLabel>(*delegate_, note)->isVisible());
+  }
   // Without a keyring the window says how long the password lasts.
   QVERIFY(!ui_->prefPasswordKeyringNote->isHidden());
   // Opening alone stores nothing.
@@ -141,8 +165,10 @@ void PreferencesTest::enablingByTypeAndProcessing_data() {
                                                                  << false << true << true;
   QTest::newRow("TIFF: everything") << 4 << 3 << 10 << 0 << 10 << 3 << true << "250" << true << true << true;
   QTest::newRow("BMP: RGB only") << 4 << 3 << 11 << 0 << 11 << 1 << true << "250" << false << false << true;
-  QTest::newRow("extract: multi-page TIFF becomes TIFF") << 23 << 1 << 0 << 2 << 10 << 1 << false << "250" << true
-                                                         << true << false;
+  // The multi-page TIFF type is offered nowhere: stored by hand, it shows
+  // the JPEG that is used in its place.
+  QTest::newRow("extract; stored multi-page TIFF shows JPEG") << 23 << 1 << 0 << 2 << 4 << 1 << false << "250"
+                                                              << true << true << false;
   QTest::newRow("convert again after extract") << 4 << 1 << 0 << 1 << 4 << 1 << true << "250" << true << true
                                                << true;
 }
@@ -250,6 +276,180 @@ void PreferencesTest::resetThenDoneStoresNothing() {
   QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), 7);
   QCOMPARE(ui_->prefWidthTextField->text(), QStringLiteral("5"));
   QCOMPARE(TagOf(ui_->prefSizeFormatTypePopupButton), 3);
+}
+
+void PreferencesTest::handEditedValuesShowTheValueUsed_data() {
+  QTest::addColumn<QVariantMap>("file");
+  QTest::addColumn<int>("type");
+  QTest::addColumn<QString>("resolution");
+  QTest::addColumn<int>("percent");
+  QTest::addColumn<int>("colour");
+  QTest::addColumn<int>("unit");
+  QTest::addColumn<QString>("width");
+  QTest::newRow("quality 1.5") << QVariantMap{{pref::kJPEGQuality, 1.5}} << 4 << "200" << 90 << 1 << 6 << "";
+  QTest::newRow("resolution 0") << QVariantMap{{pref::kImageResolutionOption, 0}} << 4 << "200" << 90 << 1 << 6 << "";
+  QTest::newRow("resolution 99999, PNG") << QVariantMap{{pref::kImageResolutionOption, 99999}, {pref::kImageType, 7}}
+                                         << 7 << "200" << 90 << 1 << 6 << "";
+  QTest::newRow("resolution as text") << QVariantMap{{pref::kImageResolutionOption, "300"}} << 4 << "200" << 90 << 1
+                                      << 6 << "";
+  QTest::newRow("type 99, colour 9") << QVariantMap{{pref::kImageType, 99}, {pref::kColorModel, 9}} << 4 << "200" << 90
+                                     << 1 << 6 << "";
+  QTest::newRow("unit 12, negative width")
+      << QVariantMap{{pref::kInputType, 12}, {pref::kWidth, "-5"}, {pref::kHeight, "30"}} << 4 << "200" << 90 << 1 << 6
+      << "";
+}
+
+void PreferencesTest::handEditedValuesShowTheValueUsed() {
+  QFETCH(QVariantMap, file);
+  QFETCH(int, type);
+  QFETCH(QString, resolution);
+  QFETCH(int, percent);
+  QVERIFY(WritePreferencesFile(file, kGeneralPreferencesFileFormat));
+  delegate_->Preferences();
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), type);
+  QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), resolution);
+  QCOMPARE(ui_->prefImageQualitySliderOutlet->value(), percent);
+  QTEST(TagOf(ui_->prefImageColorModelPopUpButtonOutlet), "colour");
+  QTEST(TagOf(ui_->prefSizeFormatTypePopupButton), "unit");
+  QTEST(ui_->prefWidthTextField->text(), "width");
+  // The watch folder converts with what the tab shows.
+  WatchSettings watch;
+  GetConversionSettingsForWatchFolder(file, QString(), &watch);
+  QCOMPARE(watch.request.options.imageType, type);
+  QCOMPARE(QString::number(watch.request.options.resolution), resolution);
+  QCOMPARE(watch.request.resizeOptions.width, 0.0);
+  if (watch.request.resizeEnabled) QCOMPARE(watch.request.resizeOptions.sizeUnit, TagOf(ui_->prefSizeFormatTypePopupButton));
+  if (type == 4) QCOMPARE(qRound(watch.request.options.compressionQuality * 100), percent);
+}
+
+void PreferencesTest::unusableResolutionIsRefused_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("enter");  // else Apply is clicked
+  QTest::newRow("empty, Apply") << "" << false;
+  QTest::newRow("empty, Enter") << "" << true;
+  QTest::newRow("letters, Apply") << "abc" << false;
+  QTest::newRow("letters, Enter") << "abc" << true;
+  QTest::newRow("0, Apply") << "0" << false;
+}
+
+void PreferencesTest::unusableResolutionIsRefused() {
+  QFETCH(QString, text);
+  QFETCH(bool, enter);
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 4}, {pref::kImageResolutionOption, 300}},
+                               kGeneralPreferencesFileFormat));
+  const QVariantMap before = GeneralFile();
+  QVERIFY(OpenActive());
+  QLineEdit* field = ui_->prefResolutionTypePopUpButtonOutlet->lineEdit();
+  field->setFocus();
+  QTRY_VERIFY(field->hasFocus());
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, text);
+  QVERIFY(ui_->applyButtonOutlet->isEnabled());
+  const auto alert = AnswerNextAlert(QStringLiteral("OK"));
+  if (enter) {
+    QTest::keyClick(field, Qt::Key_Return);
+  } else {
+    QTest::mouseClick(ui_->applyButtonOutlet, Qt::LeftButton);
+  }
+  QTRY_VERIFY(alert->shown);
+  QCOMPARE(alert->title, QStringLiteral("“%1” is not a resolution that can be used.").arg(text));
+  QCOMPARE(GeneralFile(), before);
+  QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), text);
+  QVERIFY(ui_->applyButtonOutlet->isEnabled());
+  QVERIFY(delegate_->preferencesDialog()->isVisible());
+}
+
+void PreferencesTest::enterInAFieldApplies_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("answer");  // to the high-resolution question; empty when none comes
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<QVariant>("stored");  // invalid: nothing stored
+  QTest::newRow("width") << "prefWidthTextField" << "640" << "" << pref::kWidth << QVariant("640");
+  QTest::newRow("resolution 900, Convert") << "resolution" << "900" << "Convert" << pref::kImageResolutionOption
+                                           << QVariant(900);
+  QTest::newRow("resolution 900, Cancel") << "resolution" << "900" << "Cancel" << pref::kImageResolutionOption
+                                          << QVariant();
+}
+
+void PreferencesTest::enterInAFieldApplies() {
+  QFETCH(QString, field);
+  QFETCH(QString, text);
+  QFETCH(QString, answer);
+  QFETCH(QString, key);
+  QFETCH(QVariant, stored);
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 4}}, kGeneralPreferencesFileFormat));
+  const QVariantMap before = GeneralFile();
+  QVERIFY(OpenActive());
+  QLineEdit* edit = field == "resolution" ? ui_->prefResolutionTypePopUpButtonOutlet->lineEdit()
+                                          : PrefControl<QLineEdit>(*delegate_, field.toLatin1().constData());
+  edit->setFocus();
+  QTRY_VERIFY(edit->hasFocus());
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  const auto alert = AnswerNextAlert(answer.isEmpty() ? QStringLiteral("OK") : answer, answer.isEmpty() ? 0 : 10000);
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  QCOMPARE(alert->shown, !answer.isEmpty());
+  QVERIFY(delegate_->preferencesDialog()->isVisible());
+  if (stored.isValid()) {
+    QCOMPARE(GeneralFile().value(key), stored);
+    QVERIFY(!ui_->applyButtonOutlet->isEnabled());
+  } else {
+    QCOMPARE(GeneralFile(), before);
+    QVERIFY(ui_->applyButtonOutlet->isEnabled());
+  }
+}
+
+void PreferencesTest::controlTabSwitchesTabs() {
+  QVERIFY(OpenActive());
+  ui_->prefWidthTextField->setFocus();
+  const std::pair<QKeyCombination, QWidget*> steps[] = {
+      {Qt::ControlModifier | Qt::Key_Tab, ui_->WatchFolderOptionsSubview},
+      {Qt::ControlModifier | Qt::Key_PageDown, ui_->generalOptionsSubview},
+      {Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Backtab, ui_->WatchFolderOptionsSubview},
+      {Qt::ControlModifier | Qt::Key_PageUp, ui_->generalOptionsSubview},
+  };
+  for (const auto& [keys, tab] : steps) {
+    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : delegate_->preferencesDialog();
+    QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+    QCOMPARE(ui_->prefTabStack->currentWidget(), tab);
+    QCOMPARE(ui_->applyButtonOutlet->isVisible(), tab == ui_->generalOptionsSubview);
+  }
+}
+
+void PreferencesTest::appliedValuesSurviveQuitAndRelaunch() {
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 4}, {pref::kColorModel, 3}}, kGeneralPreferencesFileFormat));
+  // A choice in the main window is a stored default the tab shows.
+  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), kImageTypePNG);
+  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(kImageTypePNG));
+  delegate_->Preferences();
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypePNG});
+
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeTIFF);
+  ui_->prefResolutionTypePopUpButtonOutlet->setEditText(QStringLiteral("300"));
+  ui_->applyButtonOutlet->click();
+  ui_->doneButtonOutlet->click();
+  // The main window shows what was applied, so quitting keeps it.
+  QCOMPARE(delegate_->SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
+  delegate_->WriteGeneralPrefOptions();
+  delegate_.reset();
+
+  const QVariantMap file = GeneralFile();
+  QCOMPARE(file.value(pref::kImageType), QVariant(kImageTypeTIFF));
+  QCOMPARE(file.value(pref::kImageResolutionOption), QVariant(300));
+  QCOMPARE(file.value(pref::kColorModel), QVariant(3));
+  delegate_ = std::make_unique<AppDelegate>(TestSettings());
+  ui_ = delegate_->preferencesUi();
+  QCOMPARE(delegate_->SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
+  delegate_->Preferences();
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypeTIFF});
+  QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), QStringLiteral("300"));
+  // Launching and opening store nothing by themselves.
+  QCOMPARE(GeneralFile(), file);
 }
 
 QTEST_MAIN(PreferencesTest)
