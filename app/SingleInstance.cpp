@@ -8,6 +8,12 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +21,17 @@ namespace pictavel {
 namespace {
 
 constexpr int kHandOverTimeoutMs = 3000;
+// A running program answers from its event loop, which a long step may hold
+// up for a while.
+constexpr int kAnswerTimeoutMs = 30000;
+constexpr auto kQuitPollInterval = std::chrono::milliseconds(100);
 
 // Paths never hold a NUL, while a newline is a legal character of a name:
-// each path ends with a NUL.
+// each path ends with a NUL, and an empty path ends the message.
 constexpr char kPathEnd = '\0';
+// The running program's answer once it has taken the files.
+constexpr char kTaken = 'y';
+constexpr char kAnsweredProperty[] = "pictavelAnswered";
 
 // ":0" and ":0.0" are the same display; the screen number does not make a
 // session.
@@ -35,12 +48,37 @@ bool IsPrivateFolderOfUser(const QString& folder) {
   return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+// The lock that says a running program holds the session, beside its socket.
+QString LockPathFor(const QString& serverName) {
+  const QString name = serverName + QStringLiteral(".lock");
+  return QFileInfo(name).isAbsolute() ? name : QDir::temp().filePath(name);
+}
+
+// The complete paths of `message`, and whether its end was seen.
+QStringList PathsOf(const QByteArray& message, bool* ended) {
+  QStringList paths;
+  *ended = false;
+  qsizetype start = 0;
+  for (qsizetype end = message.indexOf(kPathEnd); end >= 0; end = message.indexOf(kPathEnd, start)) {
+    if (end == start) {
+      *ended = true;
+      break;
+    }
+    paths << QFile::decodeName(message.mid(start, end - start));
+    start = end + 1;
+  }
+  return paths;
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent), serverName_(std::move(serverName)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  StopTakingFiles();
+  if (lockDescriptor_ >= 0) ::close(lockDescriptor_);
+}
 
 QString SingleInstance::PrivateRuntimeFolder() {
   // Qt makes the fallback folder (mode 0700) when $XDG_RUNTIME_DIR is unset
@@ -69,50 +107,111 @@ QString SingleInstance::DefaultServerName() {
   return ServerNameFor(folder, QProcessEnvironment::systemEnvironment());
 }
 
+SingleInstance::Start SingleInstance::HandOverOrListen(const QStringList& paths,
+                                                        std::chrono::milliseconds waitForQuit) {
+  if (serverName_.isEmpty()) return Start::Alone;
+  const auto deadline = std::chrono::steady_clock::now() + waitForQuit;
+  for (;;) {
+    if (SendToRunningInstance(paths)) return Start::HandedOver;
+    switch (TryListen()) {
+      case Claim::Listening:
+        return Start::Running;
+      case Claim::Failed:
+        return Start::Alone;
+      case Claim::Busy:
+        // A program is quitting: it has stopped taking files and still
+        // holds the session.
+        break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return Start::Alone;
+    std::this_thread::sleep_for(kQuitPollInterval);
+  }
+}
+
 bool SingleInstance::SendToRunningInstance(const QStringList& paths) const {
   if (serverName_.isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(serverName_);
   if (!socket.waitForConnected(kHandOverTimeoutMs)) return false;
-  // An empty message only brings the window forward.
+  // A message of no paths only brings the window forward.
   QByteArray message;
-  for (const QString& path : paths) message += QFile::encodeName(path) + kPathEnd;
+  for (const QString& path : paths) {
+    if (!path.isEmpty()) message += QFile::encodeName(path) + kPathEnd;
+  }
+  message += kPathEnd;
   socket.write(message);
-  if (!message.isEmpty() && !socket.waitForBytesWritten(kHandOverTimeoutMs)) return false;
+  if (!socket.waitForBytesWritten(kHandOverTimeoutMs)) return false;
+  // Taken only when the program says so: one that quits meanwhile closes
+  // the connection unanswered.
+  while (socket.bytesAvailable() < 1) {
+    if (!socket.waitForReadyRead(kAnswerTimeoutMs)) return false;
+  }
+  char answer = 0;
+  const bool taken = socket.read(&answer, 1) == 1 && answer == kTaken;
   socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kHandOverTimeoutMs);
-  return true;
+  return taken;
 }
 
-bool SingleInstance::Listen() {
-  if (serverName_.isEmpty()) return false;
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(serverName_)) {
-    // A socket left behind by a program that ended without cleaning up
-    // (a running one answered SendToRunningInstance already).
-    QLocalServer::removeServer(serverName_);
-    if (!server_->listen(serverName_)) return false;
+bool SingleInstance::Listen() { return TryListen() == Claim::Listening; }
+
+SingleInstance::Claim SingleInstance::TryListen() {
+  if (serverName_.isEmpty() || quitting_) return Claim::Failed;
+  if (server_ != nullptr && server_->isListening()) return Claim::Listening;
+  if (lockDescriptor_ < 0) {
+    const int descriptor = ::open(QFile::encodeName(LockPathFor(serverName_)).constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) return Claim::Failed;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      const bool busy = errno == EWOULDBLOCK;
+      ::close(descriptor);
+      return busy ? Claim::Busy : Claim::Failed;
+    }
+    lockDescriptor_ = descriptor;
   }
-  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::TakeConnection);
-  return true;
+  if (server_ == nullptr) {
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::TakeConnection);
+  }
+  if (!server_->listen(serverName_)) {
+    // A socket left behind by a program that ended without cleaning up: no
+    // running program is left, since it would hold the lock.
+    QLocalServer::removeServer(serverName_);
+    if (!server_->listen(serverName_)) return Claim::Failed;
+  }
+  return Claim::Listening;
+}
+
+void SingleInstance::StopTakingFiles() {
+  quitting_ = true;
+  if (server_ == nullptr) return;
+  // Starts waiting for an answer are left unanswered: they see the
+  // connection close and wait for this program to end.
+  while (QLocalSocket* pending = server_->nextPendingConnection()) pending->abort();
+  server_->close();
+  for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>()) {
+    if (!socket->property(kAnsweredProperty).toBool()) socket->abort();
+  }
 }
 
 void SingleInstance::TakeConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] { *buffer += socket->readAll(); });
-    connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, buffer] {
       *buffer += socket->readAll();
-      socket->deleteLater();
-      QStringList paths;
-      // A path cut short by a sender that died is not taken.
-      const QList<QByteArray> parts = buffer->split(kPathEnd);
-      for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        if (!parts[i].isEmpty()) paths << QFile::decodeName(parts[i]);
+      bool ended = false;
+      const QStringList paths = PathsOf(*buffer, &ended);
+      if (!ended || socket->property(kAnsweredProperty).toBool()) return;
+      if (quitting_) {
+        socket->abort();
+        return;
       }
+      socket->setProperty(kAnsweredProperty, true);
       emit filesReceived(paths);
+      socket->write(&kTaken, 1);
+      socket->flush();
     });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
   }
 }
 

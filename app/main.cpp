@@ -21,10 +21,16 @@ int main(int argc, char* argv[]) {
     files << QFileInfo(arguments[i]).absoluteFilePath();
   }
 
-  // A program already running takes the files into its own window.
+  // A program already running takes the files into its own window; one
+  // that is quitting is waited for instead.
   pictavel::SingleInstance instance(pictavel::SingleInstance::DefaultServerName());
-  if (instance.SendToRunningInstance(files)) return 0;
+  const pictavel::SingleInstance::Start start = instance.HandOverOrListen(files);
+  if (start == pictavel::SingleInstance::Start::HandedOver) return 0;
+  if (start == pictavel::SingleInstance::Start::Alone && !pictavel::SingleInstance::DefaultServerName().isEmpty())
+    qWarning("pictavel: this session's running Pictavel could not be reached; this one runs on its own");
 
+  // Declared after the instance, so it goes first: the instance keeps the
+  // session, taking no files, until the window and its watch have ended.
   pictavel::AppDelegate delegate;
   QMainWindow* window = delegate.window();
   QObject::connect(&instance, &pictavel::SingleInstance::filesReceived, &delegate,
@@ -34,7 +40,7 @@ int main(int argc, char* argv[]) {
                      window->raise();
                      window->activateWindow();
                    });
-  instance.Listen();
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &pictavel::SingleInstance::StopTakingFiles);
   window->show();
   delegate.OpenFiles(files);
   return app.exec();
