@@ -186,9 +186,12 @@ void AppDelegate::BuildPreferencesWindow() {
       preferencesDialogOutlet));
   // Ctrl+Tab and Ctrl+PgDn go to the next tab, with Shift or PgUp back.
   const std::pair<QKeySequence, bool> tabKeys[] = {
-      {QKeySequence(Qt::CTRL | Qt::Key_Tab), true},       {QKeySequence(Qt::CTRL | Qt::Key_PageDown), true},
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), false}, {QKeySequence(Qt::CTRL | Qt::Key_Backtab), false},
-      {QKeySequence(Qt::CTRL | Qt::Key_PageUp), false}};
+      {QKeySequence(Qt::CTRL | Qt::Key_Tab), true},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageDown), true},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), false},
+      {QKeySequence(Qt::CTRL | Qt::Key_Backtab), false},
+      {QKeySequence(Qt::CTRL | Qt::Key_PageUp), false},
+  };
   for (const auto& [keys, forward] : tabKeys) {
     auto* shortcut = new QShortcut(keys, preferencesDialogOutlet);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);

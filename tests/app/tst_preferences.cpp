@@ -318,7 +318,8 @@ void PreferencesTest::handEditedValuesShowTheValueUsed() {
   QCOMPARE(watch.request.options.imageType, type);
   QCOMPARE(QString::number(watch.request.options.resolution), resolution);
   QCOMPARE(watch.request.resizeOptions.width, 0.0);
-  if (watch.request.resizeEnabled) QCOMPARE(watch.request.resizeOptions.sizeUnit, TagOf(ui_->prefSizeFormatTypePopupButton));
+  if (watch.request.resizeEnabled)
+    QCOMPARE(watch.request.resizeOptions.sizeUnit, TagOf(ui_->prefSizeFormatTypePopupButton));
   if (type == 4) QCOMPARE(qRound(watch.request.options.compressionQuality * 100), percent);
 }
 
@@ -412,7 +413,8 @@ void PreferencesTest::controlTabSwitchesTabs() {
       {Qt::ControlModifier | Qt::Key_PageUp, ui_->generalOptionsSubview},
   };
   for (const auto& [keys, tab] : steps) {
-    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : delegate_->preferencesDialog();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) focus = delegate_->preferencesDialog();
     QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
     QCOMPARE(ui_->prefTabStack->currentWidget(), tab);
     QCOMPARE(ui_->applyButtonOutlet->isVisible(), tab == ui_->generalOptionsSubview);
