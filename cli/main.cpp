@@ -65,12 +65,13 @@ int main(int argc, char** argv) {
   settings.passwords.mayPrompt = isatty(STDIN_FILENO) && !commandLine.quiet && commandLine.filesFrom != "-";
 
   const RunDocumentsChoice chosen = ChooseRunDocuments(commandLine, [](const char* name) { return std::getenv(name); });
-  if (!chosen.warning.empty()) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.warning.c_str());
   if (!chosen.documents) {
     if (!chosen.usageError) return Fail(chosen.error);
     std::fprintf(stderr, "pictavel-convert: %s\n", chosen.error.c_str());
     return kExitUsage;
   }
+  if (!chosen.shareLine.empty()) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.shareLine.c_str());
+  if (!chosen.note.empty() && !commandLine.quiet) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.note.c_str());
   const RunDocuments& documents = *chosen.documents;
   settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   std::error_code error;

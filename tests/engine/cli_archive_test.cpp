@@ -238,7 +238,8 @@ struct ShardCase {
 
 TEST_F(ArchiveRunTest, ShardsAsSeparateProcessesCoverTheListOnce) {
   const fs::path list = MakeDocuments(60);
-  const std::vector<std::string> common{"-t", "png", "-r", "10", "-j", "1", "--files-from", list.string()};
+  const std::vector<std::string> common{"-t", "png", "-r", "10", "-j", "1", "--quiet", "--files-from",
+                                        list.string()};
   std::vector<std::string> single = common;
   single.insert(single.end(), {"-o", Path("single").string()});
   RunOnce(single);
@@ -248,11 +249,13 @@ TEST_F(ArchiveRunTest, ShardsAsSeparateProcessesCoverTheListOnce) {
   const std::vector<ShardCase> cases{
       {"--shard", [](int k) { return std::vector<std::string>{"--shard", std::to_string(k + 1) + "/3"}; },
        [](int) { return std::map<std::string, std::string>{}; }},
-      {"Slurm array 4-6", [](int) { return std::vector<std::string>{}; },
+      {"Slurm array 4-6", [](int) { return std::vector<std::string>{"--shard", "auto"}; },
        [](int k) {
          return std::map<std::string, std::string>{{"SLURM_ARRAY_TASK_ID", std::to_string(4 + k)},
                                                    {"SLURM_ARRAY_TASK_COUNT", "3"},
-                                                   {"SLURM_ARRAY_TASK_MIN", "4"}};
+                                                   {"SLURM_ARRAY_TASK_MIN", "4"},
+                                                   {"SLURM_ARRAY_TASK_MAX", "6"},
+                                                   {"SLURM_ARRAY_TASK_STEP", "1"}};
        }},
       {"Kubernetes indexed job", [](int) { return std::vector<std::string>{"--shard-count", "3"}; },
        [](int k) { return std::map<std::string, std::string>{{"JOB_COMPLETION_INDEX", std::to_string(k)}}; }},
@@ -274,6 +277,12 @@ TEST_F(ArchiveRunTest, ShardsAsSeparateProcessesCoverTheListOnce) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(shards[k]->Wait(), 0) << shards[k]->Stderr();
       const auto entries = ReadReport(Path(std::string(c.what) + "-" + std::to_string(k) + ".jsonl"));
+      // Named even with --quiet, so that the logs show the shares add up.
+      EXPECT_NE(shards[k]->Stderr().find("share " + std::to_string(k + 1) + " of 3 ("), std::string::npos)
+          << shards[k]->Stderr();
+      EXPECT_NE(shards[k]->Stderr().find(std::to_string(entries.size()) + " of 60 listed documents"),
+                std::string::npos)
+          << shards[k]->Stderr();
       EXPECT_GT(entries.size(), 5u) << "shard " << k << " has too small a share";
       for (const ReportEntry& entry : entries) {
         EXPECT_EQ(entry.status, "converted") << entry.path;
@@ -401,8 +410,13 @@ TEST_F(ArchiveRunTest, ArchiveOptionErrorsAreUsageErrors) {
       {{"--shard-count", "3", "-o", out, document}, {}},
       {{"--shard-count", "3", "-o", out, document}, {{"JOB_COMPLETION_INDEX", "3"}}},
       {{"--shard", "1/2", "--shard-count", "2", "-o", out, document}, {}},
-      {{"-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "2"}}},
-      {{"-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "3"}}},
+      {{"--shard", "auto", "-o", out, document}, {}},
+      {{"--shard", "auto", "-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "2"}}},
+      {{"--shard", "auto", "-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "3"}}},
+      {{"--shard", "auto", "-o", out, document},
+       {{"SLURM_ARRAY_TASK_ID", "3"}, {"SLURM_ARRAY_TASK_COUNT", "3"}, {"SLURM_ARRAY_TASK_MIN", "1"},
+        {"SLURM_ARRAY_TASK_MAX", "5"}, {"SLURM_ARRAY_TASK_STEP", "1"}}},
+      {{"--keep-tree", Path("docs").string(), "--watch", Path("docs").string(), "-o", out}, {}},
   };
   for (const auto& [arguments, environment] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
