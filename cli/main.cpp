@@ -50,7 +50,16 @@ int main(int argc, char** argv) {
 
   if (commandLine.watch.sourceFolder) return RunWatchCommand(commandLine);
 
-  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}, {}};
+  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder,
+                       commandLine.keepTreeRoot, {}, {}};
+  std::error_code notFolder;
+  if (commandLine.keepTreeRoot && !std::filesystem::is_directory(*commandLine.keepTreeRoot, notFolder)) {
+    std::fprintf(stderr,
+                 "pictavel-convert: --keep-tree '%s': not a folder\n"
+                 "Try 'pictavel-convert --help' for more information.\n",
+                 commandLine.keepTreeRoot->c_str());
+    return kExitUsage;
+  }
   if (commandLine.passwordFile) {
     settings.passwords.filePassword = ReadPasswordFile(*commandLine.passwordFile);
     if (!settings.passwords.filePassword) {
@@ -84,7 +93,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ResumeLedger> ledger;
   if (commandLine.resume) {
     ledger = ResumeLedger::Open(commandLine.outputFolder,
-                                OutputOptionsText(commandLine.request, commandLine.separateFolder), openError);
+                                OutputOptionsText(commandLine.request, commandLine.separateFolder, commandLine.keepTreeRoot), openError);
     if (!ledger) return Fail(openError);
   }
   std::unique_ptr<JsonReport> report;

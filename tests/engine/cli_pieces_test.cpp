@@ -12,6 +12,7 @@
 #include "CommandLine.h"
 #include "FileList.h"
 #include "JsonReport.h"
+#include "KeepTree.h"
 #include "RunDocuments.h"
 #include "Shard.h"
 #include "support/Fixtures.h"
@@ -204,6 +205,32 @@ TEST(Shards, HashIsTheSameOnEveryMachine) {
   // between builds would split one list differently on two machines.
   EXPECT_EQ(StableHash(""), 0xefd01f60ba992926ULL);
   EXPECT_EQ(StableHash("archive/report.pdf"), 0x3b1204733514b4f4ULL);
+}
+
+TEST(KeepTree, DocumentsMirrorTheirFolderBelowTheRootAndNothingOutsideIt) {
+  struct Case {
+    const char* root;
+    const char* document;
+    std::optional<const char*> expected;
+  };
+  const std::vector<Case> cases{
+      {"/archive", "/archive/2019/box 7/scan.pdf", "2019/box 7"},
+      {"/archive/", "/archive/scan.pdf", ""},
+      {"/archive/2019/..", "/archive/./scan.pdf", ""},
+      {"/archive", "/archive-old/scan.pdf", std::nullopt},
+      {"/archive", "/archive/../elsewhere/scan.pdf", std::nullopt},
+      {"/archive", "/scan.pdf", std::nullopt},
+      {"/archive/2019", "/archive/scan.pdf", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + " " + c.document);
+    const auto folder = MirroredFolder(c.root, c.document);
+    ASSERT_EQ(folder.has_value(), c.expected.has_value());
+    if (c.expected) EXPECT_EQ(folder->string(), *c.expected);
+  }
+  // Relative paths are judged from the working folder, like the files.
+  EXPECT_EQ(MirroredFolder("archive", "archive/a/x.pdf")->string(), "a");
+  EXPECT_EQ(MirroredFolder("archive", fs::current_path() / "archive/a/x.pdf")->string(), "a");
 }
 
 TEST(FileLists, ReadLinesAndNulSeparatedEntries) {
