@@ -358,7 +358,9 @@ std::string UsageText() {
          "                         on a terminal, the password is asked for\n"
          "      --quiet            print nothing but errors\n"
          "  -o, --output DIR       output folder, created when missing\n"
-         "  -j, --jobs N           pages rendered at once (default: one per processor);\n"
+         "  -j, --jobs N           pages rendered at once (default: one per processor the\n"
+         "                         run may use: the fewest of its CPU affinity,\n"
+         "                         SLURM_CPUS_PER_TASK and its cgroup's CPU quota);\n"
          "                         when fewer pages are left than workers, the next\n"
          "                         documents start beside them\n"
          "\n" +
