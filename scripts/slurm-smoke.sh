@@ -325,8 +325,11 @@ for name in a b c; do
   check "array ${ARRAY_OF[$name]}: every task completed and named its share ($states)" \
     '[[ $states == "COMPLETED COMPLETED COMPLETED " ]]'
 done
-check "the killed task ran again after its requeue (restarts: $(task_field "${JOB_OF[a]}" "$victim" Restarts))" \
-  '[[ $(task_field "${JOB_OF[a]}" "$victim" Restarts) == 1 ]]'
+victim_report=$WORK/reports/a-$victim.jsonl
+say "the killed task's report: $(grep -c '"status":"converted"' "$victim_report") converted," \
+  "$(grep -c '"reason":"already converted"' "$victim_report") skipped on the rerun as converted before the kill"
+check "the task was killed while it converted ($killed_state) and ran again after its requeue" \
+  '[[ $killed_state == JobState=FAILED && $(task_field "${JOB_OF[a]}" "$victim" Restarts) == 1 ]]'
 check "no work folder, journal or lock left in any shared folder" \
   '[[ -z $(find "$WORK"/out-[abc]/.pictavel-resume ! -name "*.done" ! -name .pictavel-resume -print) ]]'
 
