@@ -270,8 +270,8 @@ ClaimResult ResumeLedger::Claim(const fs::path& document) {
   return result;
 }
 
-DocumentClaim::DocumentClaim(ResumeLedger& ledger, int lockFd, fs::path document, fs::path outputFolder, fs::path lock, fs::path work,
-                             fs::path journal, fs::path done, std::string doneText)
+DocumentClaim::DocumentClaim(ResumeLedger& ledger, int lockFd, fs::path document, fs::path outputFolder,
+                             fs::path lock, fs::path work, fs::path journal, fs::path done, std::string doneText)
     : ledger_(ledger),
       lockFd_(lockFd),
       document_(std::move(document)),

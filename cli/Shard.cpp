@@ -69,7 +69,8 @@ ShardChoice KubernetesShard(const char* completionIndex, std::optional<std::int6
   ShardChoice choice;
   const auto index = WholeNumber(completionIndex);
   if (!shardCount) {
-    choice.error = "JOB_COMPLETION_INDEX is set but --shard-count is not: give --shard-count N, N the job's completions";
+    choice.error =
+        "JOB_COMPLETION_INDEX is set but --shard-count is not: give --shard-count N, N the job's completions";
   } else if (!index || *index < 0 || *index >= *shardCount) {
     choice.error = "JOB_COMPLETION_INDEX " + std::string(completionIndex) + " is outside 0.." + Number(*shardCount - 1);
   } else {
@@ -125,8 +126,11 @@ ShardChoice ChooseShard(const ShardRequest& request, const EnvironmentLookup& en
   const char* slurmTask = environment("SLURM_ARRAY_TASK_ID");
   const char* completionIndex = environment("JOB_COMPLETION_INDEX");
   if (!request.fromEnvironment && !request.shardCount) {
-    if (slurmTask != nullptr) choice.unusedArrayTask = "Slurm array task " + std::string(slurmTask);
-    else if (completionIndex != nullptr) choice.unusedArrayTask = "Kubernetes job completion index " + std::string(completionIndex);
+    if (slurmTask != nullptr) {
+      choice.unusedArrayTask = "Slurm array task " + std::string(slurmTask);
+    } else if (completionIndex != nullptr) {
+      choice.unusedArrayTask = "Kubernetes job completion index " + std::string(completionIndex);
+    }
     return choice;
   }
   if (slurmTask != nullptr) return SlurmShard(environment, request.shardCount);

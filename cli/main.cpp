@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
   std::string openError;
   std::unique_ptr<ResumeLedger> ledger;
   if (commandLine.resume) {
-    ledger = ResumeLedger::Open(commandLine.outputFolder,
-                                OutputOptionsText(commandLine.request, commandLine.separateFolder, commandLine.keepTreeRoot), openError);
+    const std::string options =
+        OutputOptionsText(commandLine.request, commandLine.separateFolder, commandLine.keepTreeRoot);
+    ledger = ResumeLedger::Open(commandLine.outputFolder, options, openError);
     if (!ledger) return Fail(openError);
   }
   std::unique_ptr<JsonReport> report;
