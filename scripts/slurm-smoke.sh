@@ -80,12 +80,8 @@ stop_all() {
   # A job step whose daemons are gone stays behind; it still holds files of
   # this cluster (slurmd's log, a job's log), which tells its PID.
   local leftovers=()
-  for fd in /proc/[0-9]*/fd/*; do
-    [[ $(readlink "$fd" 2>/dev/null) == "$WORK"/* ]] || continue
-    local pid=${fd#/proc/}
-    pid=${pid%%/*}
-    [[ $pid != "$$" && $pid != "$BASHPID" && " ${leftovers[*]} " != *" $pid "* ]] && leftovers+=("$pid")
-  done
+  mapfile -t leftovers < <(find /proc/[0-9]*/fd -maxdepth 1 -lname "$WORK/*" 2>/dev/null |
+    cut -d/ -f3 | sort -u | grep -vx -e "$$" -e "$BASHPID")
   if ((${#leftovers[@]} > 0)); then
     echo "slurm-smoke: stopping what the cluster left running: ${leftovers[*]}" >&2
     kill -KILL "${leftovers[@]}" 2>/dev/null
