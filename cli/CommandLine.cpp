@@ -194,14 +194,22 @@ const std::vector<OptionSpec>& Options() {
       {"-0", "--null", false, Switch([](CommandLine& c) { c.nulSeparated = true; })},
       {"", "--shard", true,
        [](ParseState& s, std::string_view v) -> std::string {
-         s.commandLine.shard = ParseShard(v);
-         return s.commandLine.shard ? std::string() : "expected K/N with 1 <= K <= N";
+         ShardRequest& shard = s.commandLine.shard;
+         shard.fromEnvironment = v == "auto";
+         shard.explicitShard = shard.fromEnvironment ? std::nullopt : ParseShard(v);
+         return shard.fromEnvironment || shard.explicitShard ? std::string() : "expected auto, or K/N with 1 <= K <= N";
        }},
       {"", "--shard-count", true,
        [](ParseState& s, std::string_view v) -> std::string {
          const auto count = ParseNumber<std::int64_t>(v);
          if (!count || *count < 1) return "expected a whole number of at least 1";
-         s.commandLine.shardCount = *count;
+         s.commandLine.shard.shardCount = *count;
+         return {};
+       }},
+      {"", "--keep-tree", true,
+       [](ParseState& s, std::string_view v) -> std::string {
+         if (v.empty()) return "expected a folder";
+         s.commandLine.keepTreeRoot = std::filesystem::path(v);
          return {};
        }},
       {"", "--resume", false, Switch([](CommandLine& c) { c.resume = true; })},
@@ -253,6 +261,7 @@ std::string FinishCommandLine(ParseState& state) {
   const std::int32_t type = commandLine.request.options.imageType;
   if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
+  if (commandLine.watch.sourceFolder && commandLine.keepTreeRoot) return "--keep-tree does not apply to --watch";
   if (commandLine.watch.sourceFolder) return commandLine.files.empty() ? "" : "--watch takes no input file";
   if (commandLine.nulSeparated && !commandLine.filesFrom) return "-0 needs --files-from";
   if (commandLine.files.empty() && !commandLine.filesFrom) return "no input file given";
@@ -349,7 +358,9 @@ std::string UsageText() {
          "                         on a terminal, the password is asked for\n"
          "      --quiet            print nothing but errors\n"
          "  -o, --output DIR       output folder, created when missing\n"
-         "  -j, --jobs N           pages rendered at once (default: one per processor);\n"
+         "  -j, --jobs N           pages rendered at once (default: one per processor the\n"
+         "                         run may use: the fewest of its CPU affinity,\n"
+         "                         SLURM_CPUS_PER_TASK and its cgroup's CPU quota);\n"
          "                         when fewer pages are left than workers, the next\n"
          "                         documents start beside them\n"
          "\n" +
@@ -361,15 +372,28 @@ std::string UsageText() {
          "  -0, --null             the list separates paths with NUL bytes (find -print0)\n"
          "      --shard K/N        convert only share K of N (1 <= K <= N), chosen by a hash\n"
          "                         of each path: N runs given the same list convert each\n"
-         "                         document once. Without it, a Slurm array task takes its\n"
-         "                         share from SLURM_ARRAY_TASK_ID, _COUNT and _MIN\n"
-         "      --shard-count N    with JOB_COMPLETION_INDEX (Kubernetes indexed job):\n"
-         "                         convert share JOB_COMPLETION_INDEX of N\n"
+         "                         document once. Without --shard every document given is\n"
+         "                         converted, inside a Slurm array task or not\n"
+         "      --shard auto       take the share from the environment: a Slurm array task\n"
+         "                         (SLURM_ARRAY_TASK_ID, _COUNT, _MIN, _MAX, _STEP; a list\n"
+         "                         of indexes such as --array=1,4,9 is refused), or a\n"
+         "                         Kubernetes indexed job (JOB_COMPLETION_INDEX, with\n"
+         "                         --shard-count); a usage error anywhere else. A sharded\n"
+         "                         run names its share on standard error, also with --quiet\n"
+         "      --shard-count N    the number of completions of the Kubernetes indexed job\n"
+         "                         (implies --shard auto)\n"
+         "      --keep-tree ROOT   put each document's images into the folder that mirrors\n"
+         "                         its own below ROOT (ROOT/a/b/x.pdf into DIR/a/b), so that\n"
+         "                         same-named documents of different folders never compete\n"
+         "                         for a name; documents outside ROOT are refused\n"
          "      --resume           skip documents an earlier --resume run into DIR finished\n"
          "                         with the same options, and convert again those a crash\n"
          "                         cut short, after removing what they left; runs that\n"
-         "                         share DIR never convert one document twice at once.\n"
-         "                         The record is kept in DIR/.pictavel-resume\n"
+         "                         share DIR never convert one document twice at once. A\n"
+         "                         document whose file names DIR already holds without a\n"
+         "                         record of a --resume run fails rather than being written\n"
+         "                         beside them (unless --overwrite). The record is kept in\n"
+         "                         DIR/.pictavel-resume\n"
          "      --report FILE      append one JSON line per document to FILE (path, status,\n"
          "                         pages_written, failed_pages, reason, seconds)\n"
          "\n"

@@ -29,8 +29,9 @@ struct CommandLine {
   int pageWorkers = 0;  // -j; 0: one per processor the run may use
   std::optional<std::string> filesFrom;  // "-" is standard input
   bool nulSeparated = false;
-  std::optional<Shard> shard;
-  std::optional<std::int64_t> shardCount;
+  ShardRequest shard;
+  // Outputs mirror each document's folder below this one.
+  std::optional<std::filesystem::path> keepTreeRoot;
   bool resume = false;
   std::optional<std::filesystem::path> reportFile;
   // With a source folder: watch it instead of converting files.

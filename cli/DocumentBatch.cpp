@@ -64,6 +64,8 @@ struct Outcome {
 Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, ProgressDisplay& display,
                           ProgressTarget& pages, ResumeLedger& ledger) {
   Outcome outcome{"failed", {}};
+  const auto subfolder = OutputSubfolder(file, settings, outcome.document.reason);
+  if (!subfolder) return outcome;
   ClaimResult claimed = ledger.Claim(file);
   switch (claimed.status) {
     case ClaimStatus::AlreadyDone:
@@ -82,14 +84,18 @@ Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, Pro
   }
   RunSettings staged = settings;
   staged.outputFolder = claimed.claim->WorkFolder();
+  staged.keepTreeRoot.reset();  // the claim publishes into the mirrored folder
   outcome.document = ConvertDocument(file, staged, display, &pages);
   // Pages of a cancelled or failed document stay, as in a run without
   // --resume; the journal lets the next run take them away again.
-  const auto destination = claimed.claim->Publish(settings.request.overwriteExisting != 0, settings.documents);
+  std::string refusal;
+  const auto destination =
+      claimed.claim->Publish(*subfolder, settings.request.overwriteExisting != 0, settings.documents, refusal);
   if (!destination) {
     outcome.document.converted = false;
     outcome.document.pagesWritten = 0;
-    outcome.document.reason = "cannot move its files into " + settings.outputFolder.string();
+    outcome.document.reason =
+        refusal.empty() ? "cannot move its files into " + (settings.outputFolder / *subfolder).string() : refusal;
   } else {
     outcome.document.folder = *destination;
     if (outcome.document.converted && !claimed.claim->Complete()) {

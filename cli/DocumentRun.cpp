@@ -6,6 +6,7 @@
 
 #include "ConvertPDFToImages.h"
 #include "Interrupt.h"
+#include "KeepTree.h"
 #include "VNLUtil.h"
 #include "platform/PdfDocument.h"
 
@@ -101,18 +102,37 @@ std::string FailureText(const ConversionReport& report) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> OutputSubfolder(const std::filesystem::path& file, const RunSettings& settings,
+                                                     std::string& reason) {
+  if (!settings.keepTreeRoot) return std::filesystem::path();
+  auto mirrored = MirroredFolder(*settings.keepTreeRoot, file);
+  if (!mirrored) reason = "not below the --keep-tree folder " + settings.keepTreeRoot->string();
+  return mirrored;
+}
+
 DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSettings& settings,
                                 ProgressDisplay& display, ProgressTarget* pageTarget) {
   DocumentOutcome outcome;
+  const auto subfolder = OutputSubfolder(file, settings, outcome.reason);
+  if (!subfolder) return outcome;
   const std::optional<OpenedDocument> opened = CheckDocument(file, settings, outcome.reason);
   if (!opened) return outcome;
 
+  std::filesystem::path folder = settings.outputFolder;
+  if (!subfolder->empty()) {
+    folder /= *subfolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      outcome.reason = "cannot create folder " + folder.string() + ": " + error.message();
+      return outcome;
+    }
+  }
   // A document folder that cannot be made falls back to the output folder;
   // only a folder made here for this document is ever removed again.
-  std::filesystem::path folder = settings.outputFolder;
   bool ownFolder = false;
   if (settings.separateFolder) {
-    if (auto made = GetUniqueFolderURLForFile(settings.outputFolder, file, true)) {
+    if (auto made = GetUniqueFolderURLForFile(folder, file, true)) {
       folder = std::move(*made);
       ownFolder = true;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct RunSettings {
   ImageConversion request;  // template without per-document fields
   std::filesystem::path outputFolder;
   bool separateFolder = false;
+  // --keep-tree: outputs go into the folder below outputFolder that
+  // mirrors the document's own below this one.
+  std::optional<std::filesystem::path> keepTreeRoot;
   PasswordSource passwords;
   // Every document of the run: no output may replace one of them.
   std::vector<std::filesystem::path> documents;
@@ -31,6 +35,12 @@ struct DocumentOutcome {
   std::int64_t pagesWritten = 0;
   std::vector<std::int64_t> failedPages;
 };
+
+// The folder below the output folder that `file`'s images go into: empty
+// without --keep-tree; nothing, with `reason`, for a document outside its
+// root.
+std::optional<std::filesystem::path> OutputSubfolder(const std::filesystem::path& file, const RunSettings& settings,
+                                                     std::string& reason);
 
 // Converts `file`, showing its progress; the caller prints the outcome. The
 // engine's page reports and cancel queries go to `pageTarget`, or to the

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 #include <vector>
 
 #include "JsonReport.h"
+#include "KeepTree.h"
 #include "Shard.h"
 
 namespace fs = std::filesystem;
@@ -61,9 +63,17 @@ std::string JournalRecord(const Identity& identity, const std::string& name) {
   return std::to_string(identity.device) + " " + std::to_string(identity.inode) + " " + name + '\0';
 }
 
-// Removes what a cut run published: only entries that are still the very
-// files it moved there.
-void RemovePublished(const fs::path& journal, const fs::path& outputFolder) {
+// A name relative to the output folder that stays inside it.
+bool InsideName(const std::string& name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (const fs::path& part : fs::path(name)) {
+    if (part.empty() || part == "." || part == "..") return false;
+  }
+  return true;
+}
+
+template <typename Visit>
+void ForEachJournalRecord(const fs::path& journal, Visit visit) {
   std::ifstream in(journal, std::ios::binary);
   std::string record;
   while (std::getline(in, record, '\0')) {
@@ -72,12 +82,35 @@ void RemovePublished(const fs::path& journal, const fs::path& outputFolder) {
     if (!(fields >> device >> inode) || fields.get() != ' ') continue;
     std::string name;
     std::getline(fields, name, '\0');
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    if (InsideName(name)) visit(device, inode, name);
+  }
+}
+
+// Removes what a cut run published: only entries that are still the very
+// files it moved there.
+void RemovePublished(const fs::path& journal, const fs::path& outputFolder) {
+  ForEachJournalRecord(journal, [&](std::uintmax_t device, std::uintmax_t inode, const std::string& name) {
     const fs::path target = outputFolder / name;
     const auto identity = IdentityOf(target);
-    if (!identity || identity->device != device || identity->inode != inode) continue;
+    if (!identity || identity->device != device || identity->inode != inode) return;
     std::error_code ignored;
     fs::remove_all(target, ignored);
+  });
+}
+
+// The names of a done record's "outputs", still as JSON strings: the record
+// is the ledger's own writing, so its strings need no decoding to compare.
+void AddRecordedOutputs(const std::string& record, std::unordered_set<std::string>& names) {
+  const std::string marker = "\"outputs\":[";
+  std::size_t pos = record.rfind(marker);
+  if (pos == std::string::npos) return;
+  for (pos += marker.size(); pos < record.size() && record[pos] == '"';) {
+    std::size_t end = pos + 1;
+    while (end < record.size() && record[end] != '"') end += record[end] == '\\' ? 2 : 1;
+    if (end >= record.size()) return;
+    names.insert(record.substr(pos, end + 1 - pos));
+    pos = end + 1;
+    if (pos < record.size() && record[pos] == ',') ++pos;
   }
 }
 
@@ -106,7 +139,8 @@ std::string Candidate(const std::string& base, const std::string& extension, lon
 
 }  // namespace
 
-std::string OutputOptionsText(const ImageConversion& request, bool separateFolder) {
+std::string OutputOptionsText(const ImageConversion& request, bool separateFolder,
+                              const std::optional<fs::path>& keepTreeRoot) {
   const ImageConversionOptions& o = request.options;
   const ImageResizeOptions& r = request.resizeOptions;
   char text[512];
@@ -117,7 +151,8 @@ std::string OutputOptionsText(const ImageConversion& request, bool separateFolde
                 o.pageRangeType, static_cast<long long>(o.pageRangeStart), static_cast<long long>(o.pageRangeEnd),
                 request.resizeEnabled, r.width, r.height, r.sizeUnit, request.overwriteExisting,
                 separateFolder ? 1 : 0);
-  return text;
+  if (!keepTreeRoot) return text;
+  return std::string(text) + " keep-tree=" + AbsoluteFolder(*keepTreeRoot).string();
 }
 
 ResumeLedger::ResumeLedger(fs::path outputFolder, std::string optionsText)
@@ -136,6 +171,35 @@ std::unique_ptr<ResumeLedger> ResumeLedger::Open(const fs::path& outputFolder, c
     return nullptr;
   }
   return ledger;
+}
+
+bool ResumeLedger::Recorded(const std::string& name) {
+  const std::string encoded = JsonString(name);
+  std::lock_guard lock(recordsMutex_);
+  if (recordedNames_.count(encoded) > 0) return true;
+  ReadRecordsLocked();
+  return recordedNames_.count(encoded) > 0;
+}
+
+void ResumeLedger::ReadRecordsLocked() {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.ends_with(".done")) {
+      // Done records are written whole under their name and never change.
+      if (doneRecordsRead_.count(file) > 0) continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      std::ostringstream record;
+      record << in.rdbuf();
+      if (!in) continue;
+      AddRecordedOutputs(record.str(), recordedNames_);
+      doneRecordsRead_.insert(file);
+    } else if (file.ends_with(".journal")) {
+      ForEachJournalRecord(it->path(), [&](std::uintmax_t, std::uintmax_t, const std::string& name) {
+        recordedNames_.insert(JsonString(name));
+      });
+    }
+  }
 }
 
 ClaimResult ResumeLedger::Claim(const fs::path& document) {
@@ -188,7 +252,7 @@ ClaimResult ResumeLedger::Claim(const fs::path& document) {
   // files taken away by a later run with other options.
   const fs::path journal = folder_ / (key + "." + optionsKey_ + ".journal");
   std::unique_ptr<DocumentClaim> claim(
-      new DocumentClaim(fd, absolute, outputFolder_, lock, folder_ / (key + ".work"), journal, done, doneText));
+      new DocumentClaim(*this, fd, absolute, outputFolder_, lock, folder_ / (key + ".work"), journal, done, doneText));
   if (fs::exists(done, ec)) {
     fs::remove(journal, ec);
     result.status = ClaimStatus::AlreadyDone;
@@ -206,9 +270,10 @@ ClaimResult ResumeLedger::Claim(const fs::path& document) {
   return result;
 }
 
-DocumentClaim::DocumentClaim(int lockFd, fs::path document, fs::path outputFolder, fs::path lock, fs::path work,
-                             fs::path journal, fs::path done, std::string doneText)
-    : lockFd_(lockFd),
+DocumentClaim::DocumentClaim(ResumeLedger& ledger, int lockFd, fs::path document, fs::path outputFolder,
+                             fs::path lock, fs::path work, fs::path journal, fs::path done, std::string doneText)
+    : ledger_(ledger),
+      lockFd_(lockFd),
       document_(std::move(document)),
       outputFolder_(std::move(outputFolder)),
       lock_(std::move(lock)),
@@ -233,7 +298,8 @@ bool DocumentClaim::Journal(const std::string& record) {
   return close(fd) == 0 && ok;
 }
 
-std::optional<fs::path> DocumentClaim::Publish(bool overwrite, const std::vector<fs::path>& protectedFiles) {
+std::optional<fs::path> DocumentClaim::Publish(const fs::path& subfolder, bool overwrite,
+                                               const std::vector<fs::path>& protectedFiles, std::string& refusal) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(work_, ec)) {
@@ -253,7 +319,27 @@ std::optional<fs::path> DocumentClaim::Publish(bool overwrite, const std::vector
     });
   };
 
-  fs::path destination = outputFolder_;
+  const fs::path folder = subfolder.empty() ? outputFolder_ : outputFolder_ / subfolder;
+  if (!subfolder.empty() && !fs::create_directories(folder, ec) && ec) return std::nullopt;
+  // Names in the journal and the done record are relative to the output
+  // folder.
+  const auto recordName = [&](const std::string& name) {
+    return subfolder.empty() ? name : (subfolder / name).string();
+  };
+  if (!overwrite) {
+    for (const fs::path& from : entries) {
+      const std::string name = from.filename().string();
+      struct stat status {};
+      if (lstat((folder / name).c_str(), &status) == 0 && !ledger_.Recorded(recordName(name))) {
+        refusal = (folder / name).string() +
+                  " is already there, and no --resume run recorded it: remove what an earlier run without "
+                  "--resume wrote, convert into another folder, or give --overwrite";
+        return std::nullopt;
+      }
+    }
+  }
+
+  fs::path destination = folder;
   for (const fs::path& from : entries) {
     const auto identity = IdentityOf(from);
     if (!identity) return std::nullopt;
@@ -263,8 +349,8 @@ std::optional<fs::path> DocumentClaim::Publish(bool overwrite, const std::vector
     bool moved = false;
     for (long n = 0; !moved; ++n) {
       const std::string name = Candidate(base, extension, n);
-      const fs::path to = outputFolder_ / name;
-      if (!Journal(JournalRecord(*identity, name))) return std::nullopt;
+      const fs::path to = folder / name;
+      if (!Journal(JournalRecord(*identity, recordName(name)))) return std::nullopt;
       if (overwrite && !isFolder) {
         // Replace a regular file only, and never the document being read.
         struct stat status {};
@@ -281,7 +367,7 @@ std::optional<fs::path> DocumentClaim::Publish(bool overwrite, const std::vector
       if (moved) {
         if (isFolder) destination = to;
         if (published_.size() > 0) published_ += ",";
-        published_ += JsonString(name);
+        published_ += JsonString(recordName(name));
       }
     }
   }

@@ -15,8 +15,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ImageConversion.h"
@@ -26,7 +28,8 @@ namespace pictavel::cli {
 // The options of `request` (a template without per-document fields) that
 // shape the output files, as text: runs with the same text write the same
 // files.
-std::string OutputOptionsText(const ImageConversion& request, bool separateFolder);
+std::string OutputOptionsText(const ImageConversion& request, bool separateFolder,
+                              const std::optional<std::filesystem::path>& keepTreeRoot = std::nullopt);
 
 class DocumentClaim;
 
@@ -51,13 +54,25 @@ class ResumeLedger {
 
   const std::filesystem::path& Folder() const { return folder_; }
 
+  // Whether `name` (relative to the output folder) is an output that a
+  // --resume run into the folder published: named by a done record or by
+  // a journal of a run that is publishing or was cut short. Safe to call
+  // from several threads.
+  bool Recorded(const std::string& name);
+
  private:
   ResumeLedger(std::filesystem::path outputFolder, std::string optionsText);
+
+  // Reads the done records not read yet and every journal.
+  void ReadRecordsLocked();
 
   std::filesystem::path outputFolder_;
   std::filesystem::path folder_;
   std::string optionsText_;
   std::string optionsKey_;
+  std::mutex recordsMutex_;
+  std::unordered_set<std::string> recordedNames_;  // as JSON strings
+  std::unordered_set<std::string> doneRecordsRead_;
 };
 
 class DocumentClaim {
@@ -71,26 +86,31 @@ class DocumentClaim {
   // Where the engine writes this document's files.
   const std::filesystem::path& WorkFolder() const { return work_; }
 
-  // Moves every file and folder of the work folder into the output folder:
-  // under its own name or the next free one ("name 1.ext", ...), replacing
-  // an existing regular file only with `overwrite`, and never the document
-  // itself nor one of `protectedFiles`. Answers the output folder, or the
-  // document's own folder when the work folder held one; nullopt when a
-  // move failed.
-  std::optional<std::filesystem::path> Publish(bool overwrite,
-                                               const std::vector<std::filesystem::path>& protectedFiles);
+  // Moves every file and folder of the work folder into `subfolder` of the
+  // output folder: under its own name or the next free one ("name 1.ext",
+  // ...), replacing an existing regular file only with `overwrite`, and
+  // never the document itself nor one of `protectedFiles`. Without
+  // `overwrite`, a name that is taken by something no --resume run
+  // recorded moves nothing: a run repeated over an earlier run's files
+  // would otherwise add a second copy of each; `refusal` then says why.
+  // Answers the folder, or the document's own folder when the work folder
+  // held one; nullopt when refused or when a move failed.
+  std::optional<std::filesystem::path> Publish(const std::filesystem::path& subfolder, bool overwrite,
+                                               const std::vector<std::filesystem::path>& protectedFiles,
+                                               std::string& refusal);
 
   // Records the document done with this run's options.
   bool Complete();
 
  private:
   friend class ResumeLedger;
-  DocumentClaim(int lockFd, std::filesystem::path document, std::filesystem::path outputFolder,
+  DocumentClaim(ResumeLedger& ledger, int lockFd, std::filesystem::path document, std::filesystem::path outputFolder,
                 std::filesystem::path lock, std::filesystem::path work, std::filesystem::path journal,
                 std::filesystem::path done, std::string doneText);
 
   bool Journal(const std::string& record);
 
+  ResumeLedger& ledger_;
   int lockFd_;
   std::filesystem::path document_;
   std::filesystem::path outputFolder_;

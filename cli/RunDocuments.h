@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,11 @@ struct RunDocumentsChoice {
   std::optional<RunDocuments> documents;
   std::string error;        // when there are none
   bool usageError = false;  // the error is the command line's
-  std::string warning;
+  // A sharded run's share and how many documents it holds: printed even
+  // with --quiet, since a log without it cannot show that shares add up.
+  std::string shareLine;
+  // Said unless --quiet.
+  std::string note;
 };
 
 RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const EnvironmentLookup& environment);
@@ -34,8 +39,16 @@ RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const Envi
 std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::filesystem::path>& documents,
                                                         std::int32_t imageType);
 
-// The processors this process may run on (its CPU affinity, which batch
-// systems narrow to the cores they grant), at least 1.
+// A whole file's text, or nothing when it cannot be read.
+using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+
+// The processors this run may keep busy, at least 1: the smallest of its CPU
+// affinity (which batch systems narrow to the cores they grant),
+// SLURM_CPUS_PER_TASK, and the CPU quota of its cgroup or any cgroup above
+// (cpu.max, which Kubernetes sets from a CPU limit) rounded up.
+int GrantedProcessors(int affinity, const EnvironmentLookup& environment, const FileReader& readFile);
+
+// GrantedProcessors of this process.
 int UsableProcessors();
 
 }  // namespace pictavel::cli

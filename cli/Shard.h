@@ -28,18 +28,29 @@ bool InShard(const std::filesystem::path& document, const Shard& shard);
 
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
-struct ShardChoice {
-  std::optional<Shard> shard;  // none: every document
-  std::string error;           // non-empty when the settings contradict
-  std::string warning;         // non-empty for a setting that is ignored
+// What the command line says about shares.
+struct ShardRequest {
+  std::optional<Shard> explicitShard;      // --shard K/N
+  bool fromEnvironment = false;            // --shard auto
+  std::optional<std::int64_t> shardCount;  // --shard-count N
 };
 
-// The run's share: --shard when given; else a Slurm array task
-// (SLURM_ARRAY_TASK_ID, _COUNT, _MIN and _STEP); else a Kubernetes indexed
-// job (JOB_COMPLETION_INDEX) when --shard-count says how many indexes there
-// are.
-ShardChoice ChooseShard(const std::optional<Shard>& option, std::optional<std::int64_t> shardCount,
-                        const EnvironmentLookup& environment);
+struct ShardChoice {
+  std::optional<Shard> shard;  // none: every document
+  std::string origin;          // where the share came from, for the share line
+  std::string error;           // non-empty when the settings contradict
+  // Without --shard inside an array task: what the task is, so that the
+  // run can say it converts every document rather than a share.
+  std::string unusedArrayTask;
+};
+
+// The run's share. Taken from the environment only with --shard auto (or
+// --shard-count, which only makes sense there): a Slurm array task
+// (SLURM_ARRAY_TASK_ID, _COUNT, _MIN, _MAX and _STEP), else a Kubernetes
+// indexed job (JOB_COMPLETION_INDEX) with --shard-count. Without either
+// option every document is the run's, inside an array task or not: tasks
+// are often handed a file each.
+ShardChoice ChooseShard(const ShardRequest& request, const EnvironmentLookup& environment);
 
 std::vector<std::filesystem::path> DocumentsOfShard(const std::vector<std::filesystem::path>& documents,
                                                     const Shard& shard);

@@ -50,7 +50,16 @@ int main(int argc, char** argv) {
 
   if (commandLine.watch.sourceFolder) return RunWatchCommand(commandLine);
 
-  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder, {}, {}};
+  RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder,
+                       commandLine.keepTreeRoot, {}, {}};
+  std::error_code notFolder;
+  if (commandLine.keepTreeRoot && !std::filesystem::is_directory(*commandLine.keepTreeRoot, notFolder)) {
+    std::fprintf(stderr,
+                 "pictavel-convert: --keep-tree '%s': not a folder\n"
+                 "Try 'pictavel-convert --help' for more information.\n",
+                 commandLine.keepTreeRoot->c_str());
+    return kExitUsage;
+  }
   if (commandLine.passwordFile) {
     settings.passwords.filePassword = ReadPasswordFile(*commandLine.passwordFile);
     if (!settings.passwords.filePassword) {
@@ -65,12 +74,13 @@ int main(int argc, char** argv) {
   settings.passwords.mayPrompt = isatty(STDIN_FILENO) && !commandLine.quiet && commandLine.filesFrom != "-";
 
   const RunDocumentsChoice chosen = ChooseRunDocuments(commandLine, [](const char* name) { return std::getenv(name); });
-  if (!chosen.warning.empty()) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.warning.c_str());
   if (!chosen.documents) {
     if (!chosen.usageError) return Fail(chosen.error);
     std::fprintf(stderr, "pictavel-convert: %s\n", chosen.error.c_str());
     return kExitUsage;
   }
+  if (!chosen.shareLine.empty()) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.shareLine.c_str());
+  if (!chosen.note.empty() && !commandLine.quiet) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.note.c_str());
   const RunDocuments& documents = *chosen.documents;
   settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   std::error_code error;
@@ -82,8 +92,9 @@ int main(int argc, char** argv) {
   std::string openError;
   std::unique_ptr<ResumeLedger> ledger;
   if (commandLine.resume) {
-    ledger = ResumeLedger::Open(commandLine.outputFolder,
-                                OutputOptionsText(commandLine.request, commandLine.separateFolder), openError);
+    const std::string options =
+        OutputOptionsText(commandLine.request, commandLine.separateFolder, commandLine.keepTreeRoot);
+    ledger = ResumeLedger::Open(commandLine.outputFolder, options, openError);
     if (!ledger) return Fail(openError);
   }
   std::unique_ptr<JsonReport> report;

@@ -238,7 +238,8 @@ struct ShardCase {
 
 TEST_F(ArchiveRunTest, ShardsAsSeparateProcessesCoverTheListOnce) {
   const fs::path list = MakeDocuments(60);
-  const std::vector<std::string> common{"-t", "png", "-r", "10", "-j", "1", "--files-from", list.string()};
+  const std::vector<std::string> common{"-t", "png", "-r", "10", "-j", "1", "--quiet", "--files-from",
+                                        list.string()};
   std::vector<std::string> single = common;
   single.insert(single.end(), {"-o", Path("single").string()});
   RunOnce(single);
@@ -248,11 +249,13 @@ TEST_F(ArchiveRunTest, ShardsAsSeparateProcessesCoverTheListOnce) {
   const std::vector<ShardCase> cases{
       {"--shard", [](int k) { return std::vector<std::string>{"--shard", std::to_string(k + 1) + "/3"}; },
        [](int) { return std::map<std::string, std::string>{}; }},
-      {"Slurm array 4-6", [](int) { return std::vector<std::string>{}; },
+      {"Slurm array 4-6", [](int) { return std::vector<std::string>{"--shard", "auto"}; },
        [](int k) {
          return std::map<std::string, std::string>{{"SLURM_ARRAY_TASK_ID", std::to_string(4 + k)},
                                                    {"SLURM_ARRAY_TASK_COUNT", "3"},
-                                                   {"SLURM_ARRAY_TASK_MIN", "4"}};
+                                                   {"SLURM_ARRAY_TASK_MIN", "4"},
+                                                   {"SLURM_ARRAY_TASK_MAX", "6"},
+                                                   {"SLURM_ARRAY_TASK_STEP", "1"}};
        }},
       {"Kubernetes indexed job", [](int) { return std::vector<std::string>{"--shard-count", "3"}; },
        [](int k) { return std::map<std::string, std::string>{{"JOB_COMPLETION_INDEX", std::to_string(k)}}; }},
@@ -274,6 +277,12 @@ TEST_F(ArchiveRunTest, ShardsAsSeparateProcessesCoverTheListOnce) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(shards[k]->Wait(), 0) << shards[k]->Stderr();
       const auto entries = ReadReport(Path(std::string(c.what) + "-" + std::to_string(k) + ".jsonl"));
+      // Named even with --quiet, so that the logs show the shares add up.
+      EXPECT_NE(shards[k]->Stderr().find("share " + std::to_string(k + 1) + " of 3 ("), std::string::npos)
+          << shards[k]->Stderr();
+      EXPECT_NE(shards[k]->Stderr().find(std::to_string(entries.size()) + " of 60 listed documents"),
+                std::string::npos)
+          << shards[k]->Stderr();
       EXPECT_GT(entries.size(), 5u) << "shard " << k << " has too small a share";
       for (const ReportEntry& entry : entries) {
         EXPECT_EQ(entry.status, "converted") << entry.path;
@@ -362,6 +371,83 @@ TEST_F(ArchiveRunTest, TwoResumeRunsSharingAFolderConvertEachDocumentOnce) {
   EXPECT_EQ(Differences(FolderContents(Path("alone")), FolderContents(Path("shared"))), std::vector<std::string>{});
 }
 
+TEST_F(ArchiveRunTest, KeepTreeGivesSameNamedDocumentsOfTwoFoldersTheirOwnFolderInEveryShard) {
+  // Without --keep-tree, a/doc.pdf and b/doc.pdf in two shards would race
+  // for doc-1.png; with it each has its folder, whichever shard runs first.
+  std::vector<std::string> documents;
+  for (const char* name : {"root/a/doc.pdf", "root/b/doc.pdf", "root/b/c/doc.pdf", "root/doc.pdf"}) {
+    fs::create_directories(Path(name).parent_path());
+    fs::copy_file(fixtures::Corpus("rotate-0-90.pdf"), Path(name));
+    documents.push_back(Path(name).string());
+  }
+  const auto arguments = [&](const fs::path& out, std::vector<std::string> extra) {
+    std::vector<std::string> all{"-t", "png", "-r", "10", "--resume", "--keep-tree", Path("root").string(),
+                                 "-o", out.string()};
+    all.insert(all.end(), extra.begin(), extra.end());
+    all.insert(all.end(), documents.begin(), documents.end());
+    return all;
+  };
+  RunOnce(arguments(Path("single"), {}));
+  const auto expected = FolderContents(Path("single"));
+  for (const char* name : {"a/doc-1.png", "b/doc-1.png", "b/c/doc-1.png", "doc-1.png"}) {
+    EXPECT_TRUE(expected.count(name)) << name;
+  }
+  std::vector<std::unique_ptr<CliProcess>> shards;
+  for (const char* shard : {"1/2", "2/2"}) {
+    shards.push_back(std::make_unique<CliProcess>(arguments(Path("shared"), {"--shard", shard}), root_.path(),
+                                                  std::string("shard") + shard[0]));
+  }
+  for (auto& shard : shards) EXPECT_EQ(shard->Wait(), 0) << shard->Stderr();
+  EXPECT_EQ(Differences(expected, FolderContents(Path("shared"))), std::vector<std::string>{});
+
+  // A document outside the root is refused with the reason; the rest run.
+  fs::create_directories(Path("elsewhere"));
+  fs::copy_file(fixtures::Corpus("rotate-180.pdf"), Path("elsewhere/x.pdf"));
+  CliProcess outside({"-t", "png", "-r", "10", "--keep-tree", Path("root").string(), "-o", Path("out").string(),
+                      Path("elsewhere/x.pdf").string(), documents[0]},
+                     root_.path(), "outside");
+  EXPECT_EQ(outside.Wait(), 1);
+  EXPECT_NE(outside.Stderr().find("elsewhere/x.pdf (not below the --keep-tree folder"), std::string::npos)
+      << outside.Stderr();
+  EXPECT_TRUE(fs::exists(Path("out/a/doc-1.png")));
+}
+
+TEST_F(ArchiveRunTest, ResumeOverFilesNoResumeRunRecordedRefusesInsteadOfWritingCopies) {
+  MakeDocuments(3);
+  std::vector<std::string> documents;
+  for (int i = 0; i < 3; ++i) documents.push_back((Path("docs") / ("doc-0" + std::to_string(i) + ".pdf")).string());
+  const auto run = [&](std::vector<std::string> options, const std::string& name) {
+    std::vector<std::string> all{"-t", "png", "-r", "10", "-o", Path("out").string()};
+    all.insert(all.end(), options.begin(), options.end());
+    all.insert(all.end(), documents.begin(), documents.end());
+    return std::make_unique<CliProcess>(all, root_.path(), name);
+  };
+  EXPECT_EQ(run({}, "plain")->Wait(), 0);
+  const auto plain = FolderContents(Path("out"));
+
+  auto resumed = run({"--resume"}, "resumed");
+  EXPECT_EQ(resumed->Wait(), 1);
+  EXPECT_NE(resumed->Stderr().find("is already there, and no --resume run recorded it"), std::string::npos)
+      << resumed->Stderr();
+  std::map<std::string, std::string> after = FolderContents(Path("out"));
+  std::erase_if(after, [](const auto& entry) { return entry.first.starts_with(".pictavel-resume/"); });
+  EXPECT_EQ(Differences(plain, after), std::vector<std::string>{}) << "no copies beside the earlier files";
+
+  // What --resume runs published themselves still makes room: same-named
+  // documents of one list get the next free names, and run again, are
+  // passed over.
+  fs::create_directories(Path("docs/again"));
+  fs::copy_file(documents[0], Path("docs/again/doc-00.pdf"));
+  documents = {documents[0], Path("docs/again/doc-00.pdf").string()};
+  fs::remove_all(Path("out"));
+  EXPECT_EQ(run({"--resume"}, "first")->Wait(), 0);
+  EXPECT_TRUE(fs::exists(Path("out/doc-00-1 1.png")));
+  auto again = run({"--resume"}, "again");
+  EXPECT_EQ(again->Wait(), 0) << again->Stderr();
+  EXPECT_NE(again->Stderr().find("skipped: " + documents[1] + " (already converted)"), std::string::npos)
+      << again->Stderr();
+}
+
 TEST_F(ArchiveRunTest, ReportHasOneValidLinePerFinishedDocumentWhileTheRunGoesOn) {
   const fs::path list = MakeDocuments(40);
   const fs::path report = Path("report.jsonl");
@@ -401,8 +487,13 @@ TEST_F(ArchiveRunTest, ArchiveOptionErrorsAreUsageErrors) {
       {{"--shard-count", "3", "-o", out, document}, {}},
       {{"--shard-count", "3", "-o", out, document}, {{"JOB_COMPLETION_INDEX", "3"}}},
       {{"--shard", "1/2", "--shard-count", "2", "-o", out, document}, {}},
-      {{"-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "2"}}},
-      {{"-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "3"}}},
+      {{"--shard", "auto", "-o", out, document}, {}},
+      {{"--shard", "auto", "-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "2"}}},
+      {{"--shard", "auto", "-o", out, document}, {{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "3"}}},
+      {{"--shard", "auto", "-o", out, document},
+       {{"SLURM_ARRAY_TASK_ID", "3"}, {"SLURM_ARRAY_TASK_COUNT", "3"}, {"SLURM_ARRAY_TASK_MIN", "1"},
+        {"SLURM_ARRAY_TASK_MAX", "5"}, {"SLURM_ARRAY_TASK_STEP", "1"}}},
+      {{"--keep-tree", Path("docs").string(), "--watch", Path("docs").string(), "-o", out}, {}},
   };
   for (const auto& [arguments, environment] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
