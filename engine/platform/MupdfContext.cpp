@@ -103,6 +103,28 @@ struct ThreadContextHolder {
 
 }  // namespace
 
+void ReleaseCachedImagesOfClosedDocuments(fz_context* ctx) {
+  // A one-pixel image, decoded once so that its copy lands in the cache
+  // keyed by it: dropping it then leaves it held only by the cache, which
+  // makes the cache free every entry in that state, ours and those of
+  // closed documents alike. Entries of open documents stay.
+  static constexpr unsigned char kOnePixel[] = "P5\n1 1\n255\n\x80";
+  fz_buffer* volatile buffer = nullptr;
+  fz_image* volatile image = nullptr;
+  fz_pixmap* volatile pixels = nullptr;
+  fz_try(ctx) {
+    buffer = fz_new_buffer_from_copied_data(ctx, kOnePixel, sizeof kOnePixel - 1);
+    image = fz_new_image_from_buffer(ctx, buffer);
+    pixels = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, pixels);
+    fz_drop_image(ctx, image);
+    fz_drop_buffer(ctx, buffer);
+  }
+  fz_catch(ctx) {}  // nothing is lost but the memory this would free
+}
+
 fz_context* ThreadContext() {
   thread_local ThreadContextHolder holder;
   if (!holder.ctx) {

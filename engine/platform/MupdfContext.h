@@ -14,6 +14,13 @@ namespace pictavel::platform {
 // for the process, as nothing in the layer could work without it.
 fz_context* ThreadContext();
 
+// Frees the renderer's cached decoded images whose document has been
+// closed. The renderer keys them by an image that only the cache still
+// holds, but frees them only when a drop of such an image asks it to,
+// which closing the document does not do: without this every document
+// would leave its decoded images behind until the cache is full (256 MB).
+void ReleaseCachedImagesOfClosedDocuments(fz_context* ctx);
+
 // Counts what the renderer allocates on the calling thread while it lives,
 // and refuses allocations beyond `limitBytes` (0: no limit). When an
 // allocation is refused, `abortFlag` (a cookie's abort field), when given,

@@ -142,7 +142,10 @@ struct PdfDocument::Impl {
   std::string goodPassword;
 
   ~Impl() {
-    if (doc) pdf_drop_document(ThreadContext(), doc);
+    if (!doc) return;
+    fz_context* ctx = ThreadContext();
+    pdf_drop_document(ctx, doc);
+    ReleaseCachedImagesOfClosedDocuments(ctx);
   }
 };
 
