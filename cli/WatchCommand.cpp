@@ -76,6 +76,9 @@ bool WatchAgain(const std::filesystem::path& folder, std::chrono::milliseconds s
   for (;;) {
     std::error_code error;
     if (std::filesystem::is_directory(folder, error)) {
+      // The new folder may have the old one's inode, and with it the same
+      // lock file: ours goes first.
+      lock.reset();
       std::unique_ptr<WatchLock> newLock = WatchLock::Acquire(folder, &why);
       std::unique_ptr<FolderNotifier> newNotifier = newLock ? FolderNotifier::Create(folder) : nullptr;
       if (newNotifier) {

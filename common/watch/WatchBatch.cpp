@@ -272,12 +272,15 @@ WatchBatch::Outcome WatchBatch::Convert(const WatchSettings& settings, const Wat
   CancelTarget target(control.cancel);
   request.progressCallback = {&target, nullptr};
   ConversionReport conversion;
-  if (ConvertPDFToImages(&request, &conversion) != 1) {
-    if (conversion.cancelled) {
-      report.cancelled = true;
-      report.problem = "stopped before it was converted whole; left in place";
-      return Outcome::Cancelled;
-    }
+  const bool converted = ConvertPDFToImages(&request, &conversion) == 1;
+  // A cancelled run may count as carried out: the pages it skipped are not
+  // failures. Its images are not the whole document all the same.
+  if (conversion.cancelled) {
+    report.cancelled = true;
+    report.problem = "stopped before it was converted whole; left in place";
+    return Outcome::Cancelled;
+  }
+  if (!converted) {
     report.problem = FailureReason(conversion);
     return IsDestinationFailure(conversion, work->path()) ? Outcome::DestinationFailed : Outcome::Failed;
   }
