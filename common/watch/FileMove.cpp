@@ -1,6 +1,7 @@
 #include "FileMove.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,41 +35,65 @@ int Place(const std::filesystem::path& from, const std::filesystem::path& target
   return 0;
 }
 
-// A new empty file with a hidden name in `folder`, for the copy; the name
-// is the file's own when it fits, else a short one.
+// A new empty file with a hidden name in `folder`, open for writing; the
+// name is the file's own when it fits, else a short one.
 std::filesystem::path HiddenFile(const std::filesystem::path& file, const std::filesystem::path& folder,
-                                 int& error) {
+                                 int& descriptor, int& error) {
+  constexpr char kShortName[] = ".pictavel-move.XXXXXX";
   std::string name = ".";
   name += file.filename().string();
   name += ".XXXXXX";
-  if (name.size() > NAME_MAX) name = ".pictavel-move.XXXXXX";
+  if (name.size() > NAME_MAX) name = kShortName;
   for (;;) {
     std::string pattern = (folder / name).string();
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor >= 0) {
-      ::close(descriptor);
-      return pattern;
-    }
+    descriptor = ::mkstemp(pattern.data());
+    if (descriptor >= 0) return pattern;
     error = errno;
-    // A folder with a shorter limit than the usual one.
-    if (error != ENAMETOOLONG || name == ".pictavel-move.XXXXXX") return {};
-    name = ".pictavel-move.XXXXXX";
+    // A file system with a shorter limit than the usual one.
+    if (error != ENAMETOOLONG || name == kShortName) return {};
+    name = kShortName;
   }
 }
 
-// A copy of `file` under a hidden name in `folder`; empty with `error` set
-// on failure, nothing left behind.
+// Copies every byte; 0 or the errno of the read or write that failed (the
+// library's copy reports a full disk as an input/output error).
+int CopyBytes(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return put < 0 ? errno : EIO;
+      done += put;
+    }
+  }
+}
+
+// A copy of `file` under a hidden name in `folder`, with the file's
+// permissions; empty with `error` set on failure, nothing left behind.
 std::filesystem::path HiddenCopy(const std::filesystem::path& file, const std::filesystem::path& folder, int& error) {
-  const std::filesystem::path temporary = HiddenFile(file, folder, error);
-  if (temporary.empty()) return {};
-  std::error_code copyError;
-  std::filesystem::copy_file(file, temporary, std::filesystem::copy_options::overwrite_existing, copyError);
-  if (copyError) {
-    error = copyError.value();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+  const int from = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    error = errno;
     return {};
   }
+  int to = -1;
+  std::filesystem::path temporary = HiddenFile(file, folder, to, error);
+  if (!temporary.empty()) {
+    struct stat status {};
+    if (::fstat(from, &status) == 0) ::fchmod(to, status.st_mode & 07777);
+    error = CopyBytes(from, to);
+    if (::close(to) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      ::unlink(temporary.c_str());
+      temporary.clear();
+    }
+  }
+  ::close(from);
   return temporary;
 }
 

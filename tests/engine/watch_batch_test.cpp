@@ -1,5 +1,6 @@
 // The watch folder's shared half: the notifier, the queue and the batch, on
 // real files in temporary folders.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -374,6 +375,45 @@ TEST(WatchBatchTest, DestinationFailuresAreTriedAgainOnABackOff) {
   for (const WatchFileReport& report : run.reports) EXPECT_TRUE(report.converted) << report.problem;
 }
 
+// A full disk, on small file systems of its own when the test may mount
+// them: the conversion's and the move's.
+TEST(WatchBatchTest, AFullDiskSaysSoAndIsTriedAgain) {
+  fixtures::TempDir root;
+  WatchSettings settings = FastSettings(root.path());
+  settings.request.options.imageType = pictavel::kImageTypeBMP;
+  settings.request.options.resolution = 100;
+  settings.request.options.pageRangeType = pictavel::kPageRangeOnePage;
+  settings.request.options.pageRangeStart = 1;
+  settings.destinationRetry = 100ms;
+  settings.postProcessing = pictavel::kWatchMoveToFolder;
+  fs::create_directories(settings.destinationFolder);
+  fs::create_directories(settings.moveToFolder);
+  if (::mount("tmpfs", settings.destinationFolder.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  fs::copy_file(fixtures::Corpus("tracemonkey.pdf"), settings.sourceFolder / "a.pdf");
+  WatchBatch batch;
+  BatchRun run = RunBatch(batch, settings);
+  const std::vector<std::string> left = Names(settings.destinationFolder);
+  ::umount(settings.destinationFolder.c_str());
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_NE(run.reports[0].problem.find("the disk is full"), std::string::npos) << run.reports[0].problem;
+  EXPECT_NE(run.reports[0].problem.find("trying again in"), std::string::npos) << run.reports[0].problem;
+  EXPECT_TRUE(left.empty());  // not even the work folder
+  ASSERT_TRUE(run.lookAgain);
+
+  // Room again, but not where the source is to be moved.
+  if (::mount("tmpfs", settings.moveToFolder.c_str(), "tmpfs", 0, "size=16k") != 0) FAIL() << "second mount";
+  std::this_thread::sleep_for(*run.lookAgain);
+  run = RunBatch(batch, settings);
+  ::umount(settings.moveToFolder.c_str());
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(run.reports[0].converted);
+  EXPECT_NE(run.reports[0].problem.find("cannot move the source: the disk is full"), std::string::npos)
+      << run.reports[0].problem;
+  EXPECT_TRUE(fs::exists(settings.sourceFolder / "a.pdf"));
+  EXPECT_EQ(Names(settings.destinationFolder), std::vector<std::string>{"a"});
+}
+
 TEST(WatchLockTest, OneWatcherPerFolderWhateverThePath) {
   fixtures::TempDir root;
   fs::create_directories(root.path() / "in");
@@ -452,6 +492,13 @@ TEST(FileMoveTest, AcrossFileSystemsThroughAHiddenCopy) {
   EXPECT_EQ(fs::file_size(*moved), 10u);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"a 1.pdf", "a.pdf"}));
+  // A name too long for the hidden copy's longer name still moves.
+  const std::string longName = std::string(250, 'n') + ".pdf";
+  WriteText(root.path() / longName, "long");
+  const auto longMoved = pictavel::MoveFileIntoFolder(root.path() / longName, folder, &problem);
+  ASSERT_TRUE(longMoved) << problem;
+  EXPECT_EQ(longMoved->filename(), longName);
+  EXPECT_EQ(Names(folder).size(), 3u);
   fs::remove_all(folder);
 }
 
