@@ -238,17 +238,21 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
                                root_.path(), c.name);
     // Signalled while a document is being converted.
     ASSERT_TRUE(WaitFor([&] { return !Names(out).empty(); }));
+    const auto firstBegun = std::chrono::steady_clock::now();
     if (c.signals == 1) {
       ASSERT_TRUE(WaitFor([&] { return !Names(done).empty(); }));
     }
     const auto signalled = std::chrono::steady_clock::now();
+    // About the time one document takes here, however loaded the machine.
+    const auto oneDocument = c.signals == 1 ? signalled - firstBegun : std::chrono::steady_clock::duration(0);
     watch.Signal(SIGTERM);
     if (c.signals == 2) {
       std::this_thread::sleep_for(200ms);
       watch.Signal(SIGTERM);
     }
     EXPECT_EQ(watch.Wait(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 4s) << watch.Stderr();
+    // Within 2 s of the end of the document being converted.
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s + 2 * oneDocument) << watch.Stderr();
     // What was moved has all its images; the rest are untouched in the
     // source, with no images of their own, not even a hidden work folder.
     const std::vector<std::string> moved = Names(done), left = Names(in), folders = Names(out);
