@@ -1,6 +1,7 @@
 // Starting and stopping the watch folder: the checks before a start, the
 // settings snapshot, the notifier on the source folder, and the watch queue
 // whose batches convert what arrives.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -157,6 +158,12 @@ bool AppDelegate::StartWatching() {
   std::string problem;
   long holder = 0;
   session->lock = WatchLock::Acquire(settings->sourceFolder, &problem, &holder);
+  if (!session->lock && holder == QCoreApplication::applicationPid() && watchQueue_) {
+    // Our own batch of the watch just stopped still holds the folder: it
+    // ends after its document, cancelling it within the stop's grace.
+    watchQueue_->WaitUntilIdle(WatchStop::kDefaultGrace + std::chrono::seconds(5));
+    session->lock = WatchLock::Acquire(settings->sourceFolder, &problem, &holder);
+  }
   if (!session->lock) {
     if (holder > 0) {
       //% "The watched folder is being watched already, by process %1 (another Pictavel window or a pictavel-convert --watch). A folder can be watched by one of them at a time."

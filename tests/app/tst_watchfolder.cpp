@@ -98,6 +98,7 @@ class WatchFolderTest : public QObject {
   void nameTakenInDestination();
   void failingFileStaysAndLeavesNoFolder();
   void stopMidBatchEndsAfterTheCurrentDocument();
+  void startAgainRightAfterAStop();
   void watchedFolderRemovedStopsWithAnAlert();
   void newStartTakesNewSnapshot();
   void unreadableSettingsTakeTheWindowsValues();
@@ -424,6 +425,25 @@ void WatchFolderTest::stopMidBatchEndsAfterTheCurrentDocument() {
   for (const QString& folder : converted) QCOMPARE(Entries(Folder("out") + u'/' + folder).size(), 3);
   // A new start takes the rest.
   QVERIFY(StartAndSettle());
+  QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
+}
+
+void WatchFolderTest::startAgainRightAfterAStop() {
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
+                               kGeneralPreferencesFileFormat));
+  SetUpFolders(1);
+  for (int i = 0; i < 2; ++i) QVERIFY(CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i))));
+  QTest::qWait(300);
+  ui_->watchButtonOutlet->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Entries(Folder("out")).isEmpty(), 20000);
+  ui_->watchButtonOutlet->click();
+  // The stopped batch still holds the folder for its last document; the
+  // new start waits for it rather than calling this window a rival.
+  const auto alert = AnswerNextAlert(QStringLiteral("OK"), 0);
+  ui_->watchButtonOutlet->click();
+  QCoreApplication::processEvents();
+  QVERIFY(!alert->shown);
+  QVERIFY(delegate_->IsWatching());
   QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
 }
 
