@@ -147,10 +147,13 @@ std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& se
     wait = std::max(wait, kShortestLookAgain);
     if (!lookAgain || wait < *lookAgain) lookAgain = wait;
   };
-  if (retryFailed_.exchange(false)) {
+  if (retryFailed_.exchange(false) || !cleanedUp_) {
     passedOver_.clear();
     destinationBackOff_ = std::chrono::milliseconds(0);
     destinationBlockedUntil_.reset();
+    // What a watcher killed halfway through a document left behind.
+    WorkFolder::RemoveAbandoned(settings.destinationFolder);
+    cleanedUp_ = true;
   }
 
   const std::vector<std::filesystem::path> files = CandidateFiles(settings.sourceFolder);

@@ -128,6 +128,7 @@ class WatchBatch {
   std::optional<std::chrono::steady_clock::time_point> destinationBlockedUntil_;
   std::chrono::milliseconds destinationBackOff_{0};
   std::atomic<bool> retryFailed_{false};
+  bool cleanedUp_ = false;  // abandoned work folders removed since the start
 };
 
 }  // namespace pictavel

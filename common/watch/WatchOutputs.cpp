@@ -1,6 +1,8 @@
 #include "WatchOutputs.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,9 @@
 
 namespace pictavel {
 namespace {
+
+constexpr char kWorkFolderPrefix[] = ".pictavel-watch.";
+constexpr char kLockName[] = ".in-use";
 
 bool Identity(const std::filesystem::path& path, dev_t& device, ino_t& inode) {
   struct stat status {};
@@ -69,17 +74,43 @@ std::filesystem::path TargetFolder(const InstallChoice& choice, OutputSet& set, 
 std::unique_ptr<WorkFolder> WorkFolder::Create(const std::filesystem::path& destination, int& error) {
   std::error_code ignored;
   std::filesystem::create_directories(destination, ignored);
-  std::string pattern = (destination / ".pictavel-watch.XXXXXX").string();
+  std::string pattern = (destination / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     error = errno;
     return nullptr;
   }
-  return std::unique_ptr<WorkFolder>(new WorkFolder(pattern));
+  const std::filesystem::path folder = pattern;
+  const int lock = ::open((folder / kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+    error = errno;
+    if (lock >= 0) ::close(lock);
+    std::filesystem::remove_all(folder, ignored);
+    return nullptr;
+  }
+  return std::unique_ptr<WorkFolder>(new WorkFolder(folder, lock));
 }
 
 WorkFolder::~WorkFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  ::close(lock_);
+}
+
+void WorkFolder::RemoveAbandoned(const std::filesystem::path& destination) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(destination, error), end; !error && it != end; it.increment(error)) {
+    if (!it->path().filename().string().starts_with(kWorkFolderPrefix)) continue;
+    std::error_code statusError;
+    if (!std::filesystem::is_directory(it->symlink_status(statusError))) continue;
+    // No lock file: made this very moment, or not ours. Left alone.
+    const int lock = ::open((it->path() / kLockName).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) continue;
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(it->path(), ignored);
+    }
+    ::close(lock);
+  }
 }
 
 std::optional<OutputSet> InstallOutputs(const WorkFolder& work, const InstallChoice& choice, int& error,
@@ -104,6 +135,8 @@ std::optional<OutputSet> InstallOutputs(const WorkFolder& work, const InstallCho
   };
 
   for (const std::string& name : FileNames(work.path())) {
+    // The lock, and nothing else: no image of a document begins with a dot.
+    if (name.starts_with('.')) continue;
     const std::filesystem::path from = work.path() / name;
     const std::filesystem::path wanted = set.folder / name;
     std::filesystem::path placed;

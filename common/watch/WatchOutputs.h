@@ -32,7 +32,8 @@ struct OutputSet {
 };
 
 // A new hidden folder inside the destination, removed with whatever it
-// still holds when dropped.
+// still holds when dropped. A lock file inside tells it is in use, so that
+// one a killed process left behind can be told from another watcher's.
 class WorkFolder {
  public:
   // nullptr with `error` set to the errno when it cannot be made.
@@ -42,9 +43,14 @@ class WorkFolder {
   WorkFolder& operator=(const WorkFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
+  // Removes the work folders in `destination` that no process holds any
+  // more (their watcher was killed halfway through a document).
+  static void RemoveAbandoned(const std::filesystem::path& destination);
+
  private:
-  explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  WorkFolder(std::filesystem::path path, int lock) : path_(std::move(path)), lock_(lock) {}
   std::filesystem::path path_;
+  int lock_;
 };
 
 struct InstallChoice {

@@ -223,7 +223,7 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
     int signals;
   };
   const Case cases[] = {
-      {"one signal", "mixed-sizes.pdf", 40, "72", 1},
+      {"one signal", "mixed-sizes.pdf", 40, "150", 1},
       {"two signals", "tracemonkey.pdf", 3, "600", 2},
   };
   for (const Case& c : cases) {
@@ -242,6 +242,7 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
     if (c.signals == 1) {
       ASSERT_TRUE(WaitFor([&] { return !Names(done).empty(); }));
     }
+    const std::size_t movedBefore = Names(done).size();
     const auto signalled = std::chrono::steady_clock::now();
     // About the time one document takes here, however loaded the machine.
     const auto oneDocument = c.signals == 1 ? signalled - firstBegun : std::chrono::steady_clock::duration(0);
@@ -257,7 +258,10 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
     // source, with no images of their own, not even a hidden work folder.
     const std::vector<std::string> moved = Names(done), left = Names(in), folders = Names(out);
     EXPECT_EQ(moved.size() + left.size(), static_cast<std::size_t>(c.copies));
-    EXPECT_GE(left.size(), c.signals == 1 ? 30u : 1u);
+    // The document being converted, and at most one that ended between our
+    // look and the signal.
+    EXPECT_LE(moved.size(), movedBefore + (c.signals == 1 ? 2u : 0u));
+    EXPECT_GE(left.size(), 1u);
     ASSERT_EQ(folders.size(), moved.size()) << watch.Stderr();
     for (const std::string& name : moved) {
       const std::string stem = fs::path(name).stem().string();

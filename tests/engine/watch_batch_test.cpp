@@ -14,6 +14,7 @@
 #include "FileMove.h"
 #include "FolderNotifier.h"
 #include "WatchLock.h"
+#include "WatchOutputs.h"
 #include "WatchStop.h"
 #include "WatchBatch.h"
 #include "WatchQueue.h"
@@ -350,6 +351,23 @@ TEST(WatchBatchTest, ACancelledDocumentLeavesNoImagesAndStays) {
     EXPECT_TRUE(Names(settings.destinationFolder).empty());
     EXPECT_EQ(Names(settings.sourceFolder), (std::vector<std::string>{"a.pdf", "b.pdf"}));
   }
+}
+
+TEST(WatchBatchTest, WorkFoldersOfAKilledWatcherAreRemovedAtTheStart) {
+  fixtures::TempDir root;
+  const WatchSettings settings = FastSettings(root.path());
+  // One left by a killed watcher, one in use by a live one.
+  int error = 0;
+  auto live = pictavel::WorkFolder::Create(settings.destinationFolder, error);
+  ASSERT_NE(live, nullptr);
+  const fs::path abandoned = settings.destinationFolder / ".pictavel-watch.gone";
+  fs::create_directories(abandoned);
+  WriteText(abandoned / ".in-use", "");
+  WriteText(abandoned / "a-1.png", "half");
+  WatchBatch batch;
+  RunBatch(batch, settings);
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(live->path()));
 }
 
 TEST(WatchBatchTest, DestinationFailuresAreTriedAgainOnABackOff) {
