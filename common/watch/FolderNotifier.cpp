@@ -85,6 +85,8 @@ bool FolderNotifier::Take(std::uint32_t mask, int watch, const char* name) {
     return false;
   }
   if (watch == rootWatch_ && name && !(mask & IN_ISDIR)) {
+    // A new file under the name: what was known of the old one is void.
+    if (mask & (IN_CREATE | IN_MOVED_TO)) writers_->Gone(name);
     if (mask & IN_OPEN) writers_->Opened(name);
     if (mask & IN_MODIFY) writers_->Modified(name);
     if (mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) writers_->Closed(name, mask & IN_CLOSE_WRITE);
