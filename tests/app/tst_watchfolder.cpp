@@ -107,6 +107,7 @@ class WatchFolderTest : public QObject {
   // has gone, the process shows no more alerts.
   void launchWithTheWatchedFolderMissingSaysSo();
   void launchWithIsWatchingResumes();
+  void quitMidBatchEndsAfterTheCurrentDocument();
   void launchWithMissingFoldersDoesNotWatch();
 
  private:
@@ -509,6 +510,29 @@ void WatchFolderTest::launchWithIsWatchingResumes() {
   QVERIFY(delegate_->IsWatching());
   QCOMPARE(delegate_->PostProcessingOption(), 2);
   QTRY_COMPARE_WITH_TIMEOUT(Entries(Folder("out")), (QStringList{"later", "later.pdf"}), 20000);
+}
+
+void WatchFolderTest::quitMidBatchEndsAfterTheCurrentDocument() {
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
+                               kGeneralPreferencesFileFormat));
+  SetUpFolders(1);
+  for (int i = 0; i < 3; ++i) QVERIFY(CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i))));
+  QTest::qWait(300);
+  ui_->watchButtonOutlet->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Entries(Folder("out")).isEmpty(), 20000);
+  delegate_.reset();  // quitting while the first document is converted
+  // It is finished (or abandoned whole); the others stay untouched, and no
+  // work folder is left behind.
+  const QStringList left = Entries(Folder("in"));
+  QVERIFY2(left.size() >= 2, qPrintable(left.join(u' ')));
+  const QStringList converted = Entries(Folder("out"));
+  QCOMPARE(converted.size() + left.size(), 3);
+  for (const QString& folder : converted) QCOMPARE(Entries(Folder("out") + u'/' + folder).size(), 14);
+  // The next launch takes the rest.
+  delegate_ = std::make_unique<AppDelegate>(TestSettings());
+  ui_ = delegate_->preferencesUi();
+  QVERIFY(delegate_->IsWatching());
+  QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
 }
 
 void WatchFolderTest::launchWithMissingFoldersDoesNotWatch() {

@@ -99,10 +99,13 @@ TEST_F(CliWatchTest, ConvertsWhatIsThereAndWhatArrivesUntilSigterm) {
   EXPECT_TRUE(fs::exists(Path("out") / "NEW-2.png"));
   EXPECT_TRUE(fs::exists(Path("in") / "bad.pdf"));
 
-  // A name holding a newline still gives one line.
-  fixtures::WritePdf(Path("in") / ".partial", {fixtures::FixturePage{}});
-  fs::rename(Path("in") / ".partial", Path("in") / "two\nlines.pdf");
-  EXPECT_TRUE(waitFor([&] { return !fs::exists(Path("in") / "two\nlines.pdf"); }));
+  // Names holding a newline or bytes that are not UTF-8 still give one
+  // readable line each.
+  for (const char* name : {"two\nlines.pdf", "latin\xe9.pdf"}) {
+    fixtures::WritePdf(Path("in") / ".partial", {fixtures::FixturePage{}});
+    fs::rename(Path("in") / ".partial", Path("in") / name);
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(Path("in") / name); }));
+  }
 
   kill(pid, SIGTERM);
   EXPECT_EQ(Wait(pid), 1);  // interrupted
@@ -114,6 +117,7 @@ TEST_F(CliWatchTest, ConvertsWhatIsThereAndWhatArrivesUntilSigterm) {
   EXPECT_NE(lines.find(failed), std::string::npos) << lines;
   EXPECT_EQ(lines.find(failed), lines.rfind(failed)) << lines;
   EXPECT_NE(lines.find("converted: " + (Path("in") / "two\\nlines.pdf").string() + " -> "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("converted: " + (Path("in") / "latin\\udce9.pdf").string() + " -> "), std::string::npos) << lines;
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
