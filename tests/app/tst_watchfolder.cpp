@@ -129,6 +129,21 @@ class WatchFolderTest : public QObject {
     // Files written just now need the settling time first.
     return WaitUntilIdle();
   }
+  // Watching `count` documents of 14 pages that take a while each, option
+  // 1; true once the first is being converted (in its hidden work folder).
+  bool StartOnSlowDocuments(int count) {
+    if (!WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
+                              kGeneralPreferencesFileFormat))
+      return false;
+    SetUpFolders(1);
+    for (int i = 0; i < count; ++i)
+      if (!CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i)))) return false;
+    QTest::qWait(300);  // settled before the start
+    ui_->watchButtonOutlet->click();
+    QDeadlineTimer deadline(20000);
+    while (Entries(Folder("out")).isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+    return delegate_->IsWatching() && !Entries(Folder("out")).isEmpty();
+  }
   bool WaitUntilIdle() {
     QTest::qWait(400);
     for (int i = 0; i < 600 && !delegate_->WaitForWatchQueueIdle(100); ++i) QCoreApplication::processEvents();
@@ -430,13 +445,7 @@ void WatchFolderTest::stopMidBatchEndsAfterTheCurrentDocument() {
 }
 
 void WatchFolderTest::startAgainRightAfterAStop() {
-  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
-                               kGeneralPreferencesFileFormat));
-  SetUpFolders(1);
-  for (int i = 0; i < 2; ++i) QVERIFY(CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i))));
-  QTest::qWait(300);
-  ui_->watchButtonOutlet->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!Entries(Folder("out")).isEmpty(), 20000);
+  QVERIFY(StartOnSlowDocuments(2));
   ui_->watchButtonOutlet->click();
   // The stopped batch still holds the folder for its last document; the
   // new start waits for it rather than calling this window a rival.
@@ -513,13 +522,7 @@ void WatchFolderTest::launchWithIsWatchingResumes() {
 }
 
 void WatchFolderTest::quitMidBatchEndsAfterTheCurrentDocument() {
-  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
-                               kGeneralPreferencesFileFormat));
-  SetUpFolders(1);
-  for (int i = 0; i < 3; ++i) QVERIFY(CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i))));
-  QTest::qWait(300);
-  ui_->watchButtonOutlet->click();
-  QTRY_VERIFY_WITH_TIMEOUT(!Entries(Folder("out")).isEmpty(), 20000);
+  QVERIFY(StartOnSlowDocuments(3));
   delegate_.reset();  // quitting while the first document is converted
   // It is finished (or abandoned whole); the others stay untouched, and no
   // work folder is left behind.
