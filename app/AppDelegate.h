@@ -63,6 +63,7 @@ class PasswordKeyring;
 class WatchBatch;
 class WatchQueue;
 struct WatchSettings;
+struct WatchSession;
 class ImageListTableView;
 class MacAppStoreRating;
 class ProgressHUDView;
@@ -412,17 +413,23 @@ class AppDelegate : public QObject, public FolderDropDelegate {
 
   // Watch folder
   void ShowWatchAlert(const char* key);
+  void ShowWatchAlertText(const QString& text);
   bool StartWatching();
   void StopWatching();
+  // The watched folder went away under a running watch.
+  void WatchedFolderGone();
+  // Quitting: the running batch ends after its document; waits for it.
+  void EndWatchBatches();
   std::optional<std::chrono::milliseconds> RunWatchBatch();
   std::optional<QString> watchFolderURLs_[3];
   bool m_Watching = false;
   std::unique_ptr<FolderNotifier> iNotifier;
   QSocketNotifier* notifierWatcher_ = nullptr;
-  // Read by the watch queue's worker when a batch begins; replaced at each
-  // start.
+  // Read by the watch queue's worker when a batch begins; made at each
+  // start, dropped at the stop. A batch keeps the one it began with, and
+  // with it the folder's lock, until it ends.
   mutable std::mutex watchSettingsLock_;
-  std::shared_ptr<const WatchSettings> watchSettings_;
+  std::shared_ptr<WatchSession> watchSession_;
   // Used by the watch queue's worker only.
   std::unique_ptr<WatchBatch> watchBatch_;
   std::once_flag watchQueueCreated_;

@@ -47,11 +47,8 @@ AppDelegate::AppDelegate(const AppSettings& settings, QObject* parent) : QObject
 }
 
 AppDelegate::~AppDelegate() {
-  // The running watch batch ends after its file; nothing waits behind it.
-  watchQuitting_ = true;
-  watchQueue_.reset();
-  delete notifierWatcher_;
-  notifierWatcher_ = nullptr;
+  // The running watch batch ends after its document; nothing waits behind it.
+  EndWatchBatches();
   // Quitting is granted at once: a running export stops like a cancelled
   // one, every thread waiting on the window is released, then the adding
   // threads are waited for, which stop at their next step.

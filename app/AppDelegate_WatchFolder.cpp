@@ -173,7 +173,21 @@ void AppDelegate::StartAutoWatchFolder() {
     DoWatchFolderFilesManipulation(false);
   }
   EnableDisableWatchFolderControl();
-  if (prefUi_->watchButtonOutlet->isEnabled() && stored->value(QLatin1String(kIsWatching)).toBool()) DoFolderWatch();
+  const bool wasWatching = stored->value(QLatin1String(kIsWatching)).toBool();
+  const QString storedSource = QString::fromUtf8(stored->value(QLatin1String(kFolderKeys[0])).toByteArray());
+  if (wasWatching && !storedSource.isEmpty() && !watchFolderURLs_[DragAndDropCommonFolderController::kSourceBox]) {
+    // Watching was on and cannot be again: say so rather than stay silent.
+    // Shown once the window is up, not from inside its making.
+    QMetaObject::invokeMethod(
+        this,
+        [this, storedSource] {
+          //% "The watched folder %1 is missing, so watching did not start again. Choose the folder to watch again."
+          ShowWatchAlertText(qtTrId("WatchFolderMissingAtLaunchMsg").arg(storedSource));
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  if (prefUi_->watchButtonOutlet->isEnabled() && wasWatching) DoFolderWatch();
 }
 
 }  // namespace pictavel

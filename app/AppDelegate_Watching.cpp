@@ -1,6 +1,7 @@
 // Starting and stopping the watch folder: the checks before a start, the
 // settings snapshot, the notifier on the source folder, and the watch queue
 // whose batches convert what arrives.
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,10 +18,22 @@
 #include "PreferencesFile.h"
 #include "WatchBatch.h"
 #include "WatchFolderConversionSettings.h"
+#include "WatchLock.h"
 #include "WatchQueue.h"
+#include "WatchStop.h"
 #include "ui_PreferencesWindow.h"
 
 namespace pictavel {
+
+// One run of watching, from its start to its stop. The lock keeps other
+// watchers (another window, a pictavel-convert --watch) off the folder for
+// as long as any batch of this run may still take files.
+struct WatchSession {
+  WatchSettings settings;
+  WatchStop stop;
+  std::unique_ptr<WatchLock> lock;
+};
+
 namespace {
 
 constexpr char kIsWatching[] = "IsWatching";
@@ -51,14 +64,16 @@ bool AppDelegate::WaitForWatchQueueIdle(int timeoutMs) const {
 void AppDelegate::directoryDidChange() { TheWatchQueue().Request(); }
 
 std::optional<std::chrono::milliseconds> AppDelegate::RunWatchBatch() {
-  std::shared_ptr<const WatchSettings> settings;
+  std::shared_ptr<WatchSession> session;
   {
     const std::lock_guard lock(watchSettingsLock_);
-    settings = watchSettings_;
+    session = watchSession_;
   }
-  if (!settings) return std::nullopt;
+  if (!session || watchQuitting_.load()) return std::nullopt;
+  const WatchControl control{[&session] { return session->stop.Requested(); },
+                             [&session] { return session->stop.CancelRequested(); }};
   // Nothing of the watch folder's work is shown: no report per file.
-  return watchBatch_->Run(*settings, [this] { return watchQuitting_.load(); }, {});
+  return watchBatch_->Run(session->settings, control, {});
 }
 
 QWidget* AppDelegate::WatchAlertWindow() const {
@@ -66,9 +81,10 @@ QWidget* AppDelegate::WatchAlertWindow() const {
   return window_.get();
 }
 
-void AppDelegate::ShowWatchAlert(const char* key) {
-  RunCustomAlertSheet(qtTrId(key), QString(), qtTrId("OkButtonString"), std::nullopt, std::nullopt,
-                      WatchAlertWindow());
+void AppDelegate::ShowWatchAlert(const char* key) { ShowWatchAlertText(qtTrId(key)); }
+
+void AppDelegate::ShowWatchAlertText(const QString& text) {
+  RunCustomAlertSheet(text, QString(), qtTrId("OkButtonString"), std::nullopt, std::nullopt, WatchAlertWindow());
 }
 
 void AppDelegate::DoFolderWatch() {
@@ -121,7 +137,8 @@ bool AppDelegate::StartWatching() {
     }
     GetPreferenceValue(&watchFolderPreferences);
   }
-  auto settings = std::make_shared<WatchSettings>();
+  auto session = std::make_shared<WatchSession>();
+  WatchSettings* settings = &session->settings;
   settings->sourceFolder = source->toStdString();
   settings->destinationFolder = destination->toStdString();
   if (moveTo) settings->moveToFolder = moveTo->toStdString();
@@ -129,7 +146,7 @@ bool AppDelegate::StartWatching() {
   settings->settlingTime = std::chrono::milliseconds(settings_.watchSettlingMilliseconds);
   GetConversionSettingsForWatchFolder(watchFolderPreferences,
                                       watchFolderPreferences.value(QLatin1String(pref::kPassword)).toString(),
-                                      settings.get());
+                                      settings);
 
   std::unique_ptr<FolderNotifier> notifier = FolderNotifier::Create(settings->sourceFolder);
   if (!notifier) {
@@ -137,15 +154,46 @@ bool AppDelegate::StartWatching() {
     ShowWatchAlert("WatchFolderNotifierFailedMsg");
     return false;
   }
+  // One watcher per folder: never two taking the same documents.
+  std::string problem;
+  long holder = 0;
+  session->lock = WatchLock::Acquire(settings->sourceFolder, &problem, &holder);
+  if (!session->lock && holder == QCoreApplication::applicationPid() && watchQueue_) {
+    // Our own batch of the watch just stopped still holds the folder: it
+    // ends after its document, cancelling it within the stop's grace.
+    watchQueue_->WaitUntilIdle(WatchStop::kDefaultGrace + std::chrono::seconds(5));
+    session->lock = WatchLock::Acquire(settings->sourceFolder, &problem, &holder);
+  }
+  if (!session->lock) {
+    if (holder > 0) {
+      //% "The watched folder is being watched already, by process %1 (another Pictavel window or a pictavel-convert --watch). A folder can be watched by one of them at a time."
+      ShowWatchAlertText(qtTrId("WatchFolderInUseMsg").arg(holder));
+    } else {
+      //% "The watched folder cannot be watched: %1"
+      ShowWatchAlertText(qtTrId("WatchFolderLockFailedMsg").arg(QString::fromStdString(problem)));
+    }
+    return false;
+  }
+  settings->writers = notifier->writers();
   {
     const std::lock_guard lock(watchSettingsLock_);
-    watchSettings_ = std::move(settings);
+    watchSession_ = std::move(session);
   }
   iNotifier = std::move(notifier);
   notifierWatcher_ = new QSocketNotifier(iNotifier->descriptor(), QSocketNotifier::Read, this);
   connect(notifierWatcher_, &QSocketNotifier::activated, this, [this] {
-    if (iNotifier && iNotifier->ReadEvents()) directoryDidChange();
+    if (!iNotifier) return;
+    const bool changed = iNotifier->ReadEvents();
+    if (iNotifier->SourceGone()) {
+      WatchedFolderGone();
+    } else if (changed) {
+      directoryDidChange();
+    }
   });
+  // A start is the moment to try again what failed before: the cause may
+  // be gone, and the settings may be new.
+  TheWatchQueue();
+  watchBatch_->RetryFailedFiles();
   // What is there already is converted by the first batch.
   directoryDidChange();
   EnableDisableForWatching();
@@ -153,13 +201,49 @@ bool AppDelegate::StartWatching() {
 }
 
 void AppDelegate::StopWatching() {
-  delete notifierWatcher_;
-  notifierWatcher_ = nullptr;
+  // Called from the notifier's own signal too: it goes once that returns.
+  if (notifierWatcher_) {
+    notifierWatcher_->setEnabled(false);
+    notifierWatcher_->deleteLater();
+    notifierWatcher_ = nullptr;
+  }
   iNotifier.reset();
-  // A running or requested batch finishes; a wait for a file still being
-  // written is dropped.
+  // The running batch ends after the document being converted (cancelling
+  // it when that takes long); the rest stay untouched in the source. A wait
+  // for a file still being written is dropped.
+  {
+    const std::lock_guard lock(watchSettingsLock_);
+    if (watchSession_) watchSession_->stop.Request();
+    watchSession_.reset();
+  }
   if (watchQueue_) watchQueue_->ForgetLookAgain();
   EnableDisableForWatching();
+}
+
+void AppDelegate::WatchedFolderGone() {
+  const QString folder =
+      watchFolderURLs_[DragAndDropCommonFolderController::kSourceBox].value_or(prefUi_->watchFolderSourcePathTextField->text());
+  StopWatching();
+  // Shown once the notifier's signal has returned.
+  QMetaObject::invokeMethod(
+      this,
+      [this, folder] {
+        //% "Watching stopped: the watched folder %1 was removed, renamed or replaced. Choose it again to watch it."
+        ShowWatchAlertText(qtTrId("WatchFolderGoneMsg").arg(folder));
+      },
+      Qt::QueuedConnection);
+}
+
+void AppDelegate::EndWatchBatches() {
+  watchQuitting_ = true;
+  {
+    const std::lock_guard lock(watchSettingsLock_);
+    if (watchSession_) watchSession_->stop.Request();
+  }
+  // Waits for the running batch, which ends after its document.
+  watchQueue_.reset();
+  delete notifierWatcher_;
+  notifierWatcher_ = nullptr;
 }
 
 void AppDelegate::EnableDisableForWatching() {

@@ -22,10 +22,8 @@ struct DocumentReport {
   double seconds = 0.0;
 };
 
-// The JSON text of a string: UTF-8 passes through; control characters are
-// escaped, and every byte that is not part of valid UTF-8 is written as a
-// lone surrogate \udcXX (as Python's "surrogateescape" reads it back), so
-// that no file name is lost or makes the line invalid.
+// The JSON text of a string, escaped as EscapedText does, so that no file
+// name is lost or makes the line invalid.
 std::string JsonString(const std::string& text);
 
 std::string ReportLine(const DocumentReport& report);  // ends with '\n'

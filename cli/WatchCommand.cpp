@@ -6,38 +6,92 @@
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "FolderNotifier.h"
 #include "PasswordSource.h"
+#include "TextEscape.h"
 #include "WatchBatch.h"
+#include "WatchLock.h"
 #include "WatchQueue.h"
+#include "WatchStop.h"
 
 namespace pictavel::cli {
 namespace {
 
-// Set from the signal handler; the running file finishes first.
-std::atomic<bool> gStopWatching{false};
+// The first SIGINT or SIGTERM ends the batch after the document being
+// converted; the second cancels that document; a third ends the program.
+WatchStop gStop;
 
-extern "C" void OnStopSignal(int) { gStopWatching.store(true); }
+extern "C" void OnStopSignal(int signal) {
+  gStop.Request();
+  if (gStop.Requests() >= 2) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigaction(signal, &fallback, nullptr);
+  }
+}
 
 void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // A second signal ends the program at once.
-  action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // A shell starts background jobs with SIGINT ignored; they keep it so.
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 int Refuse(const std::string& message) {
-  std::fprintf(stderr, "pictavel-convert: %s\n", message.c_str());
+  std::fprintf(stderr, "pictavel-convert: %s\n", EscapedText(message).c_str());
   return 1;
 }
 
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error);
+}
+
+// One line per file, escaped as the JSON report escapes, so that a name
+// holding a newline or bytes that are not UTF-8 stays one readable line.
+void PrintReport(const WatchFileReport& report, bool quiet) {
+  const std::string file = EscapedText(report.file.string());
+  if (report.cancelled) {
+    std::fprintf(stderr, "stopped: %s (%s)\n", file.c_str(), EscapedText(report.problem).c_str());
+  } else if (report.converted && report.problem.empty()) {
+    if (!quiet) std::fprintf(stderr, "converted: %s -> %s\n", file.c_str(), EscapedText(report.outputFolder.string()).c_str());
+  } else {
+    std::fprintf(stderr, "failed: %s (%s)\n", file.c_str(), EscapedText(report.problem).c_str());
+  }
+  std::fflush(stderr);
+}
+
+// After the watched folder went away: a folder at the same path within the
+// settling time (it was replaced) is watched instead, under its own lock.
+bool WatchAgain(const std::filesystem::path& folder, std::chrono::milliseconds settlingTime,
+                std::unique_ptr<FolderNotifier>& notifier, std::unique_ptr<WatchLock>& lock, std::string& why) {
+  const auto deadline = std::chrono::steady_clock::now() + settlingTime;
+  for (;;) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+      // The new folder may have the old one's inode, and with it the same
+      // lock file: ours goes first.
+      lock.reset();
+      std::unique_ptr<WatchLock> newLock = WatchLock::Acquire(folder, &why);
+      std::unique_ptr<FolderNotifier> newNotifier = newLock ? FolderNotifier::Create(folder) : nullptr;
+      if (newNotifier) {
+        lock = std::move(newLock);
+        notifier = std::move(newNotifier);
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline || gStop.Requested()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (why.empty()) why = "it was removed, renamed or replaced";
+  return false;
 }
 
 }  // namespace
@@ -74,12 +128,17 @@ std::string ParseWatchSettle(WatchOptions& options, std::string_view value) {
 
 std::string WatchUsageText() {
   return "      --watch SOURCE     keep converting every PDF that arrives in SOURCE into\n"
-         "                         the output folder until SIGINT or SIGTERM; no FILE\n"
+         "                         the output folder; no FILE. SIGINT or SIGTERM ends it\n"
+         "                         after the document being converted (a second signal,\n"
+         "                         or 5 s, cancels that one; it stays in SOURCE) with\n"
+         "                         exit status 1, as does SOURCE being removed or\n"
+         "                         renamed. A folder has one watcher at a time\n"
          "      --after delete|move|move-to=DIR  what happens to a converted file:\n"
          "                         deleted, moved into the output folder (default) or\n"
-         "                         moved into DIR\n"
-         "      --settle MS        a file counts as complete once unchanged for MS\n"
-         "                         milliseconds (default 1000)\n";
+         "                         moved into DIR, never replacing a file there\n"
+         "      --settle MS        a file counts as complete once its writer closed it\n"
+         "                         and it was unchanged for MS milliseconds (default\n"
+         "                         1000), and it opens without repair\n";
 }
 
 int RunWatchCommand(const CommandLine& commandLine) {
@@ -114,39 +173,68 @@ int RunWatchCommand(const CommandLine& commandLine) {
       return Refuse("the watched folder and the move-to folder must differ");
   }
 
+  std::string problem;
+  std::unique_ptr<WatchLock> lock = WatchLock::Acquire(settings.sourceFolder, &problem);
+  if (!lock) return Refuse(problem);
   InstallStopHandlers();
   std::unique_ptr<FolderNotifier> notifier = FolderNotifier::Create(settings.sourceFolder);
   if (!notifier) return Refuse("cannot watch " + settings.sourceFolder.string());
 
+  // The batch reads the writers of the notifier it started with; a new
+  // notifier (the folder was replaced) brings new settings with it.
+  std::mutex settingsLock;
+  settings.writers = notifier->writers();
+  auto current = std::make_shared<const WatchSettings>(settings);
   std::mutex outputLock;
   const bool quiet = commandLine.quiet;
   WatchBatch batch;
+  const WatchControl control{[] { return gStop.Requested(); }, [] { return gStop.CancelRequested(); }};
   WatchQueue queue([&]() {
-    return batch.Run(settings, [] { return gStopWatching.load(); },
-                     [&](const WatchFileReport& report) {
-                       const std::lock_guard lock(outputLock);
-                       if (report.converted && report.problem.empty()) {
-                         if (!quiet)
-                           std::fprintf(stderr, "converted: %s -> %s\n", report.file.c_str(),
-                                        report.outputFolder.c_str());
-                       } else {
-                         std::fprintf(stderr, "failed: %s (%s)\n", report.file.c_str(), report.problem.c_str());
-                       }
-                       std::fflush(stdout);
-                       std::fflush(stderr);
-                     });
+    std::shared_ptr<const WatchSettings> now;
+    {
+      const std::lock_guard lock(settingsLock);
+      now = current;
+    }
+    return batch.Run(*now, control, [&](const WatchFileReport& report) {
+      const std::lock_guard lock(outputLock);
+      PrintReport(report, quiet);
+    });
   });
   if (!quiet) {
-    std::fprintf(stderr, "watching %s\n", settings.sourceFolder.c_str());
+    std::fprintf(stderr, "watching %s\n", EscapedText(settings.sourceFolder.string()).c_str());
     std::fflush(stderr);
   }
   // What is already there is converted at once.
   queue.Request();
-  while (!gStopWatching.load()) {
-    if (notifier->WaitForChange(std::chrono::milliseconds(250))) queue.Request();
+  while (!gStop.Requested()) {
+    const bool changed = notifier->WaitForChange(std::chrono::milliseconds(250));
+    if (notifier->SourceGone()) {
+      std::string why;
+      if (!WatchAgain(settings.sourceFolder, settings.settlingTime, notifier, lock, why)) {
+        {
+          const std::lock_guard lock(outputLock);
+          std::fprintf(stderr, "pictavel-convert: stopped watching %s: %s\n",
+                       EscapedText(settings.sourceFolder.string()).c_str(), EscapedText(why).c_str());
+        }
+        // Nothing more is to be taken from a folder that is gone.
+        gStop.Request();
+        queue.ForgetLookAgain();
+        return 1;
+      }
+      settings.writers = notifier->writers();
+      {
+        const std::lock_guard lock(settingsLock);
+        current = std::make_shared<const WatchSettings>(settings);
+      }
+      queue.Request();
+      continue;
+    }
+    if (changed) queue.Request();
   }
-  // The queue's end waits for the running file; the batch stops after it.
-  return 0;
+  // The running batch ends after its document (or cancels it when that
+  // takes long or a second signal comes); nothing queued runs after it.
+  queue.ForgetLookAgain();
+  return 1;
 }
 
 }  // namespace pictavel::cli

@@ -7,7 +7,8 @@
 
 namespace pictavel::cli {
 
-// Exit status: 0 after a signal, 1 when watching could not start.
+// Exit status 1: after a signal, when the watched folder went away, or when
+// watching could not start.
 int RunWatchCommand(const CommandLine& commandLine);
 
 }  // namespace pictavel::cli

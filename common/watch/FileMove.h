@@ -8,14 +8,14 @@
 namespace pictavel {
 
 // Moves `file` into `folder` under its own name; when that name is taken,
-// "name 1.ext", "name 2.ext", ... With `replace`, a file (never a folder)
-// holding the name is replaced instead. An existing file is never replaced
-// without `replace`, even by one appearing meanwhile, and no half file ever
+// "name 1.ext", "name 2.ext", ... Nothing is ever replaced, whatever the
+// conversion's overwrite setting: what holds the name may be the images
+// just made of this very file, or a file the user keeps. No half file ever
 // carries a final name: across file systems the copy is made under a hidden
-// name first. Answers the new path, or nullopt with `problem` set, the file
-// left where it was.
+// name first. Answers the new path, or nullopt with `problem` set (saying
+// why: a full disk, a name too long, no permission), the file left where it
+// was.
 std::optional<std::filesystem::path> MoveFileIntoFolder(const std::filesystem::path& file,
-                                                        const std::filesystem::path& folder, bool replace,
-                                                        std::string* problem);
+                                                        const std::filesystem::path& folder, std::string* problem);
 
 }  // namespace pictavel

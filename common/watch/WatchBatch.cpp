@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <ctime>
 #include <system_error>
 #include <vector>
 
 #include "ConvertPDFToImages.h"
 #include "FileMove.h"
-#include "VNLUtil.h"
+#include "FileOutput.h"
+#include "WriterTracker.h"
 #include "platform/PdfDocument.h"
 
 namespace pictavel {
@@ -29,6 +31,41 @@ std::string FailureReason(const ConversionReport& conversion) {
   if (conversion.failedPages.size() > 1)
     reason += "; and " + std::to_string(conversion.failedPages.size() - 1) + " more pages";
   return reason;
+}
+
+// Errors that say the destination cannot take images now, whatever the
+// document: they may pass (space freed, permission given, a disk mounted).
+bool IsDestinationError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The engine says why a file could not be written in the words of
+// WriteFailureReason; a failure in those words for the work folder is the
+// destination's, not the document's.
+bool IsDestinationFailure(const ConversionReport& conversion, const std::filesystem::path& workFolder) {
+  for (const int error : {ENOSPC, EDQUOT, EACCES, EPERM, EROFS, ENOENT, EIO}) {
+    const std::string reason = WriteFailureReason(error, workFolder / "page");
+    if (conversion.documentFailure.find(reason) != std::string::npos) return true;
+    for (const PageFailure& page : conversion.failedPages)
+      if (page.reason.find(reason) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string SecondsText(std::chrono::milliseconds wait) {
+  return std::to_string(std::max<long long>(1, (wait.count() + 999) / 1000)) + " s";
 }
 
 std::string Lowered(std::string text) {
@@ -54,6 +91,23 @@ std::vector<std::filesystem::path> CandidateFiles(const std::filesystem::path& f
   return files;
 }
 
+// Hands the watch's cancel to the engine, which asks it while pages draw.
+class CancelTarget final : public ProgressTarget {
+ public:
+  explicit CancelTarget(const std::function<bool()>& cancel) : cancel_(cancel) {}
+  bool isConversionCancelled() override { return cancel_ && cancel_(); }
+  void UpdatePageProgressStatus(std::int64_t) override {}
+
+ private:
+  const std::function<bool()>& cancel_;
+};
+
+// A writer holds the file, or closed it less than the settling time ago.
+std::optional<std::chrono::milliseconds> WriterWait(const WatchSettings& settings, const std::filesystem::path& file) {
+  if (!settings.writers) return std::nullopt;
+  return settings.writers->TimeUntilWritten(file.filename().string(), settings.settlingTime);
+}
+
 }  // namespace
 
 bool WatchBatch::IsSupportedInputFile(const std::filesystem::path& file) {
@@ -64,7 +118,8 @@ bool WatchBatch::IsSupportedInputFile(const std::filesystem::path& file) {
 std::optional<WatchBatch::Stamp> WatchBatch::StampOf(const std::filesystem::path& file) {
   struct stat status {};
   if (::lstat(file.c_str(), &status) != 0) return std::nullopt;
-  return Stamp{static_cast<std::uintmax_t>(status.st_size), Nanoseconds(status.st_mtim)};
+  return Stamp{status.st_dev, status.st_ino, static_cast<std::uintmax_t>(status.st_size),
+               Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
 }
 
 std::optional<std::chrono::milliseconds> WatchBatch::TimeToSettle(const std::filesystem::path& file,
@@ -85,28 +140,47 @@ std::optional<std::chrono::milliseconds> WatchBatch::TimeToSettle(const std::fil
   return std::chrono::milliseconds((wanted - age) / 1000000 + 1);
 }
 
-std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& settings,
-                                                         const std::function<bool()>& stop, const Report& report) {
+std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& settings, const WatchControl& control,
+                                                         const Report& report) {
   std::optional<std::chrono::milliseconds> lookAgain;
   auto lookAgainIn = [&lookAgain](std::chrono::milliseconds wait) {
     wait = std::max(wait, kShortestLookAgain);
     if (!lookAgain || wait < *lookAgain) lookAgain = wait;
   };
+  if (retryFailed_.exchange(false) || !cleanedUp_) {
+    passedOver_.clear();
+    destinationBackOff_ = std::chrono::milliseconds(0);
+    destinationBlockedUntil_.reset();
+    // What a watcher killed halfway through a document left behind.
+    WorkFolder::RemoveAbandoned(settings.destinationFolder);
+    cleanedUp_ = true;
+  }
 
   const std::vector<std::filesystem::path> files = CandidateFiles(settings.sourceFolder);
   // Files that went away are forgotten, so the memory stays as small as the
   // folder.
-  std::erase_if(passedOver_, [&files](const auto& entry) {
-    return !std::binary_search(files.begin(), files.end(), entry.first);
-  });
+  const auto gone = [&files](const auto& entry) { return !std::binary_search(files.begin(), files.end(), entry.first); };
+  std::erase_if(passedOver_, gone);
+  std::erase_if(keptOutputs_, gone);
 
   for (const std::filesystem::path& file : files) {
-    if (stop && stop()) break;
+    if (control.stop && control.stop()) break;
+    if (destinationBlockedUntil_) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now < *destinationBlockedUntil_) {
+        lookAgainIn(std::chrono::ceil<std::chrono::milliseconds>(*destinationBlockedUntil_ - now));
+        break;
+      }
+    }
     const std::optional<Stamp> before = StampOf(file);
     if (!before) continue;
     if (const auto passed = passedOver_.find(file); passed != passedOver_.end()) {
       if (passed->second == *before) continue;
       passedOver_.erase(passed);
+    }
+    if (const auto writing = WriterWait(settings, file)) {
+      lookAgainIn(*writing);
+      continue;
     }
     const std::optional<std::chrono::milliseconds> settle = TimeToSettle(file, settings.settlingTime);
     if (!settle) continue;
@@ -117,83 +191,128 @@ std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& se
 
     WatchFileReport fileReport;
     fileReport.file = file;
-    if (!Convert(settings, file, fileReport)) {
-      // Changed while we tried: not a failure of the file, look again.
-      if (StampOf(file) != before) {
-        lookAgainIn(settings.settlingTime);
-        continue;
-      }
+    const Outcome outcome = Convert(settings, control, file, fileReport);
+    if (outcome == Outcome::Cancelled) {
+      if (report) report(fileReport);
+      break;
+    }
+    // Changed while we looked or converted: not a fault of the file, and
+    // the images (if any) may show a half file. The source stays for the
+    // next batch, whose conversion replaces those images.
+    if (StampOf(file) != before || WriterWait(settings, file)) {
+      lookAgainIn(settings.settlingTime);
+      continue;
+    }
+    if (outcome == Outcome::DestinationFailed) {
+      // Nothing is converted until then: every document would meet the
+      // same destination.
+      destinationBackOff_ = destinationBackOff_.count() == 0
+                                ? settings.destinationRetry
+                                : std::min(destinationBackOff_ * 2, settings.destinationRetryMost);
+      destinationBlockedUntil_ = std::chrono::steady_clock::now() + destinationBackOff_;
+      fileReport.problem += "; trying again in " + SecondsText(destinationBackOff_);
+      if (report) report(fileReport);
+      lookAgainIn(destinationBackOff_);
+      break;
+    }
+    if (outcome != Outcome::Done) {
       passedOver_[file] = *before;
       if (report) report(fileReport);
       continue;
     }
-    // Written to while it was converted: the images may show a half file,
-    // so the source stays for the next batch, which converts it again.
-    if (StampOf(file) != before) {
-      lookAgainIn(settings.settlingTime);
-      continue;
-    }
+    destinationBackOff_ = std::chrono::milliseconds(0);
+    destinationBlockedUntil_.reset();
     PostProcess(settings, file, fileReport);
-    if (!fileReport.problem.empty()) passedOver_[file] = *before;
+    if (fileReport.problem.empty()) {
+      keptOutputs_.erase(file);
+    } else {
+      passedOver_[file] = *before;
+    }
     if (report) report(fileReport);
   }
   return lookAgain;
 }
 
-bool WatchBatch::Convert(const WatchSettings& settings, const std::filesystem::path& file, WatchFileReport& report) {
+WatchBatch::Outcome WatchBatch::Convert(const WatchSettings& settings, const WatchControl& control,
+                                        const std::filesystem::path& file, WatchFileReport& report) {
+  const std::string* password = &settings.password;
+  static const std::string kEmptyPassword;
   {
-    const auto document = platform::PdfDocument::CreateWithPath(file);
+    std::string failure;
+    const auto document = platform::PdfDocument::CreateWithPath(file, &failure);
     if (!document) {
-      report.problem = "cannot open as a PDF document";
-      return false;
+      report.problem = failure.empty() ? "cannot open as a PDF document" : failure;
+      return Outcome::Failed;
     }
+    // A file cut short (a writer that stalled, a copy that broke off)
+    // repairs into a document of fewer pages: converting it would delete
+    // the only whole copy.
+    if (document->WasRepaired()) {
+      report.problem = "damaged or not completely written (it had to be repaired); waiting for it to change";
+      return Outcome::NotReady;
+    }
+    // A document that opens with the empty password (only an owner password
+    // set) opens without the stored one, which may be anybody's.
+    if (document->IsEncrypted() && document->UnlockWithPassword("")) password = &kEmptyPassword;
     // Nothing would be written, yet the engine calls that a success: the
     // file would be deleted or moved without a single image made of it.
     if (document->IsUnlocked() && document->NumberOfPages() < 1) {
       report.problem = "no pages";
-      return false;
-    }
-  }
-  // A folder of the file's own when asked for and it can be made, else the
-  // destination folder itself; only a folder made here is removed again.
-  std::filesystem::path folder = settings.destinationFolder;
-  bool ownFolder = false;
-  std::error_code error;
-  if (settings.createSeparateFolder) {
-    if (auto made = GetUniqueFolderURLForFile(settings.destinationFolder, file, true)) {
-      folder = std::move(*made);
-      ownFolder = true;
-    }
-  }
-  if (!ownFolder) {
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) {
-      report.problem = "cannot create " + folder.string();
-      return false;
+      return Outcome::Failed;
     }
   }
 
+  int error = 0;
+  const std::unique_ptr<WorkFolder> work = WorkFolder::Create(settings.destinationFolder, error);
+  if (!work) {
+    report.problem = WriteFailureReason(error, settings.destinationFolder / file.filename());
+    return IsDestinationError(error) ? Outcome::DestinationFailed : Outcome::Failed;
+  }
   ImageConversion request = settings.request;
   request.sourceURL = &file;
-  request.destinationFolderURL = &folder;
-  request.options.password = &settings.password;
-  request.progressCallback = {};
+  request.destinationFolderURL = &work->path();
+  request.options.password = password;
+  CancelTarget target(control.cancel);
+  request.progressCallback = {&target, nullptr};
   ConversionReport conversion;
-  if (ConvertPDFToImages(&request, &conversion) == 1) {
-    report.converted = true;
-    report.outputFolder = folder;
-    return true;
+  const bool converted = ConvertPDFToImages(&request, &conversion) == 1;
+  // A cancelled run may count as carried out: the pages it skipped are not
+  // failures. Its images are not the whole document all the same.
+  if (conversion.cancelled) {
+    report.cancelled = true;
+    report.problem = "stopped before it was converted whole; left in place";
+    return Outcome::Cancelled;
   }
-  if (ownFolder) std::filesystem::remove_all(folder, error);
-  report.problem = FailureReason(conversion);
-  return false;
+  if (!converted) {
+    report.problem = FailureReason(conversion);
+    return IsDestinationFailure(conversion, work->path()) ? Outcome::DestinationFailed : Outcome::Failed;
+  }
+
+  InstallChoice choice;
+  choice.destination = settings.destinationFolder;
+  choice.source = file;
+  choice.separateFolder = settings.createSeparateFolder;
+  choice.overwrite = settings.request.overwriteExisting != 0;
+  const auto kept = keptOutputs_.find(file);
+  if (kept != keptOutputs_.end()) choice.previous = &kept->second;
+  std::string failure;
+  std::optional<OutputSet> installed = InstallOutputs(*work, choice, error, failure);
+  if (!installed) {
+    report.problem = failure;
+    return IsDestinationError(error) ? Outcome::DestinationFailed : Outcome::Failed;
+  }
+  report.converted = true;
+  report.outputFolder = installed->folder;
+  keptOutputs_[file] = std::move(*installed);
+  return Outcome::Done;
 }
 
 void WatchBatch::PostProcess(const WatchSettings& settings, const std::filesystem::path& file,
                              WatchFileReport& report) {
   if (settings.postProcessing == kWatchDeleteSource) {
     std::error_code error;
-    if (!std::filesystem::remove(file, error) || error) report.problem = "converted, but cannot delete the source";
+    if (!std::filesystem::remove(file, error) || error)
+      report.problem = "converted, but cannot delete the source (" + error.message() + ")";
     return;
   }
   const std::filesystem::path& target =
@@ -201,7 +320,7 @@ void WatchBatch::PostProcess(const WatchSettings& settings, const std::filesyste
   std::string problem;
   std::error_code error;
   std::filesystem::create_directories(target, error);
-  if (auto moved = MoveFileIntoFolder(file, target, settings.request.overwriteExisting != 0, &problem)) {
+  if (auto moved = MoveFileIntoFolder(file, target, &problem)) {
     report.movedTo = std::move(*moved);
   } else {
     report.problem = "converted, but cannot move the source: " + problem;

@@ -171,6 +171,22 @@
         <source>The watched folder cannot be watched. It may have been removed, or the system allows no more watched folders.</source>
         <translation>The watched folder cannot be watched. It may have been removed, or the system allows no more watched folders.</translation>
     </message>
+    <message id="WatchFolderInUseMsg">
+        <source>The watched folder is being watched already, by process %1 (another Pictavel window or a pictavel-convert --watch). A folder can be watched by one of them at a time.</source>
+        <translation>The watched folder is being watched already, by process %1 (another Pictavel window or a pictavel-convert --watch). A folder can be watched by one of them at a time.</translation>
+    </message>
+    <message id="WatchFolderLockFailedMsg">
+        <source>The watched folder cannot be watched: %1</source>
+        <translation>The watched folder cannot be watched: %1</translation>
+    </message>
+    <message id="WatchFolderGoneMsg">
+        <source>Watching stopped: the watched folder %1 was removed, renamed or replaced. Choose it again to watch it.</source>
+        <translation>Watching stopped: the watched folder %1 was removed, renamed or replaced. Choose it again to watch it.</translation>
+    </message>
+    <message id="WatchFolderMissingAtLaunchMsg">
+        <source>The watched folder %1 is missing, so watching did not start again. Choose the folder to watch again.</source>
+        <translation>The watched folder %1 is missing, so watching did not start again. Choose the folder to watch again.</translation>
+    </message>
     <message id="ExportFailureNoFolder">
         <source>%1: the output folder cannot be created</source>
         <translation>%1: the output folder cannot be created</translation>

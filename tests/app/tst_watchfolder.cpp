@@ -7,6 +7,7 @@
 
 #include "DragAndDropCommonFolderController.h"
 #include "PreferencesTestSupport.h"
+#include "WatchLock.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
@@ -27,6 +28,26 @@ QMimeData* UrlsData(const QStringList& paths) {
   for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
   data->setUrls(urls);
   return data;
+}
+
+// Answers an alert that the watch shows by itself, later, from a timer that
+// keeps looking: it fires inside the alert's own event loop too.
+std::shared_ptr<ShownAlert> AnswerAlertWhenShown(const QString& answer) {
+  auto shown = std::make_shared<ShownAlert>();
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, shown, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown->shown = true;
+    shown->title = box->text();
+    shown->buttons = ButtonTitles(box);
+    timer->stop();
+    timer->deleteLater();
+    Press(box, answer);
+  });
+  timer->start();
+  return shown;
 }
 
 }  // namespace
@@ -76,12 +97,17 @@ class WatchFolderTest : public QObject {
   void nameTakenInDestination_data();
   void nameTakenInDestination();
   void failingFileStaysAndLeavesNoFolder();
-  void stopMidBatchLetsItFinish();
+  void stopMidBatchEndsAfterTheCurrentDocument();
+  void startAgainRightAfterAStop();
+  void watchedFolderRemovedStopsWithAnAlert();
   void newStartTakesNewSnapshot();
   void unreadableSettingsTakeTheWindowsValues();
   void applyWhileWatchingSaysWhenItCounts();
-  // Last: it makes windows of its own.
+  // Last: they make windows of their own. This one first: once a window
+  // has gone, the process shows no more alerts.
+  void launchWithTheWatchedFolderMissingSaysSo();
   void launchWithIsWatchingResumes();
+  void quitMidBatchEndsAfterTheCurrentDocument();
   void launchWithMissingFoldersDoesNotWatch();
 
  private:
@@ -102,6 +128,21 @@ class WatchFolderTest : public QObject {
     if (!delegate_->IsWatching()) return false;
     // Files written just now need the settling time first.
     return WaitUntilIdle();
+  }
+  // Watching `count` documents of 14 pages that take a while each, option
+  // 1; true once the first is being converted (in its hidden work folder).
+  bool StartOnSlowDocuments(int count) {
+    if (!WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
+                              kGeneralPreferencesFileFormat))
+      return false;
+    SetUpFolders(1);
+    for (int i = 0; i < count; ++i)
+      if (!CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i)))) return false;
+    QTest::qWait(300);  // settled before the start
+    ui_->watchButtonOutlet->click();
+    QDeadlineTimer deadline(20000);
+    while (Entries(Folder("out")).isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+    return delegate_->IsWatching() && !Entries(Folder("out")).isEmpty();
   }
   bool WaitUntilIdle() {
     QTest::qWait(400);
@@ -252,7 +293,7 @@ void WatchFolderTest::refusedStarts_data() {
   QTest::addColumn<int>("option");
   QTest::addColumn<QString>("destination");  // "": the source itself
   QTest::addColumn<QString>("moveTo");       // "-": unset, "": the source itself
-  QTest::addColumn<int>("sourceGone");  // 1: and looked up again, 2: since it was chosen
+  QTest::addColumn<int>("sourceGone");  // 1: and looked up again, 2: since it was chosen, 3: watched elsewhere
   QTest::addColumn<QString>("message");
   QTest::newRow("same destination") << 2 << "" << "-" << 0 << qtTrId("SourceWatchAndDestSameMsg");
   QTest::newRow("option 3 without a move-to folder") << 3 << "out" << "-" << 0 << qtTrId("MoveFoderNotSelectedMsg");
@@ -260,6 +301,8 @@ void WatchFolderTest::refusedStarts_data() {
   QTest::newRow("stored source folder gone") << 2 << "out" << "-" << 1 << qtTrId("WatchFolderNotSetMsg");
   QTest::newRow("source folder removed since chosen") << 2 << "out" << "-" << 2
                                                       << qtTrId("WatchFolderNotifierFailedMsg");
+  QTest::newRow("source folder watched by another process")
+      << 2 << "out" << "-" << 3 << qtTrId("WatchFolderInUseMsg").arg(QCoreApplication::applicationPid());
 }
 
 void WatchFolderTest::refusedStarts() {
@@ -277,7 +320,11 @@ void WatchFolderTest::refusedStarts() {
   } else {
     delegate_->SetWatchFolderURL(kMoveTo, Folder("in"));
   }
-  if (sourceGone != 0) QVERIFY(QDir(Folder("in")).removeRecursively());
+  // Another watcher (here: this very process, through a lock of its own).
+  std::unique_ptr<WatchLock> elsewhere;
+  std::string problem;
+  if (sourceGone == 3) QVERIFY((elsewhere = WatchLock::Acquire(Folder("in").toStdString(), &problem)));
+  if (sourceGone == 1 || sourceGone == 2) QVERIFY(QDir(Folder("in")).removeRecursively());
   // Read back from the file: a stored folder that is gone resolves to none.
   if (sourceGone == 1) delegate_->SetWatchFolderURLData(kSource, Folder("in").toUtf8());
   const QString buttonTitle = ui_->watchButtonOutlet->text();
@@ -335,7 +382,8 @@ void WatchFolderTest::nameTakenInDestination_data() {
   QTest::addColumn<bool>("overwrite");
   QTest::addColumn<QStringList>("expected");
   QTest::newRow("free name") << false << QStringList{"a", "a 1.pdf", "a.pdf"};
-  QTest::newRow("overwrite") << true << QStringList{"a", "a.pdf"};
+  // Moving never replaces, whatever the overwrite setting.
+  QTest::newRow("overwrite") << true << QStringList{"a", "a 1.pdf", "a.pdf"};
 }
 
 void WatchFolderTest::nameTakenInDestination() {
@@ -351,7 +399,8 @@ void WatchFolderTest::nameTakenInDestination() {
   const qint64 size = QFileInfo(In("a.pdf")).size();
   QVERIFY(StartAndSettle());
   QTEST(Entries(Folder("out")), "expected");
-  QCOMPARE(QFileInfo(Folder("out/a.pdf")).size(), overwrite ? size : 3);
+  QCOMPARE(QFileInfo(Folder("out/a.pdf")).size(), 3);
+  QCOMPARE(QFileInfo(Folder("out/a 1.pdf")).size(), size);
 }
 
 void WatchFolderTest::failingFileStaysAndLeavesNoFolder() {
@@ -367,18 +416,56 @@ void WatchFolderTest::failingFileStaysAndLeavesNoFolder() {
   QVERIFY(WaitUntilIdle());
 }
 
-void WatchFolderTest::stopMidBatchLetsItFinish() {
+void WatchFolderTest::stopMidBatchEndsAfterTheCurrentDocument() {
+  // Documents that take a moment each.
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 7}, {pref::kImageResolutionOption, 150}},
+                               kGeneralPreferencesFileFormat));
   SetUpFolders(1);
   for (int i = 0; i < 12; ++i) QVERIFY(CopyCorpus(QStringLiteral("mixed-sizes.pdf"), In(QStringLiteral("m%1.pdf").arg(i))));
   QTest::qWait(300);  // settled before the start
   ui_->watchButtonOutlet->click();
   QVERIFY(delegate_->IsWatching());
+  // A document is being converted (in its hidden work folder).
   QTRY_VERIFY_WITH_TIMEOUT(!Entries(Folder("out")).isEmpty(), 20000);
+  const qsizetype leftAtStop = Entries(Folder("in")).size();
   ui_->watchButtonOutlet->click();
   QVERIFY(!delegate_->IsWatching());
   QVERIFY(delegate_->WaitForWatchQueueIdle(60000));
-  QVERIFY(Entries(Folder("in")).isEmpty());
-  QCOMPARE(Entries(Folder("out")).size(), 12);
+  // At most the document being converted is finished; the rest stay
+  // untouched, and what was converted is whole, nothing partial.
+  const QStringList left = Entries(Folder("in"));
+  const QStringList converted = Entries(Folder("out"));
+  QVERIFY2(left.size() >= leftAtStop - 1, qPrintable(left.join(u' ')));
+  QVERIFY(left.size() >= 6);
+  QCOMPARE(converted.size() + left.size(), 12);
+  for (const QString& folder : converted) QCOMPARE(Entries(Folder("out") + u'/' + folder).size(), 3);
+  // A new start takes the rest.
+  QVERIFY(StartAndSettle());
+  QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
+}
+
+void WatchFolderTest::startAgainRightAfterAStop() {
+  QVERIFY(StartOnSlowDocuments(2));
+  ui_->watchButtonOutlet->click();
+  // The stopped batch still holds the folder for its last document; the
+  // new start waits for it rather than calling this window a rival.
+  const auto alert = AnswerNextAlert(QStringLiteral("OK"), 0);
+  ui_->watchButtonOutlet->click();
+  QCoreApplication::processEvents();
+  QVERIFY(!alert->shown);
+  QVERIFY(delegate_->IsWatching());
+  QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
+}
+
+void WatchFolderTest::watchedFolderRemovedStopsWithAnAlert() {
+  SetUpFolders(2);
+  QVERIFY(StartAndSettle());
+  const auto alert = AnswerAlertWhenShown(QStringLiteral("OK"));
+  QVERIFY(QDir(Folder("in")).removeRecursively());
+  QTRY_VERIFY_WITH_TIMEOUT(alert->shown, 20000);
+  QCOMPARE(alert->title, qtTrId("WatchFolderGoneMsg").arg(Folder("in")));
+  QVERIFY(!delegate_->IsWatching());
+  QCOMPARE(ui_->watchButtonOutlet->text(), qtTrId("StartWatchingButtonTitle"));
 }
 
 void WatchFolderTest::newStartTakesNewSnapshot() {
@@ -434,6 +521,23 @@ void WatchFolderTest::launchWithIsWatchingResumes() {
   QTRY_COMPARE_WITH_TIMEOUT(Entries(Folder("out")), (QStringList{"later", "later.pdf"}), 20000);
 }
 
+void WatchFolderTest::quitMidBatchEndsAfterTheCurrentDocument() {
+  QVERIFY(StartOnSlowDocuments(3));
+  delegate_.reset();  // quitting while the first document is converted
+  // It is finished (or abandoned whole); the others stay untouched, and no
+  // work folder is left behind.
+  const QStringList left = Entries(Folder("in"));
+  QVERIFY2(left.size() >= 2, qPrintable(left.join(u' ')));
+  const QStringList converted = Entries(Folder("out"));
+  QCOMPARE(converted.size() + left.size(), 3);
+  for (const QString& folder : converted) QCOMPARE(Entries(Folder("out") + u'/' + folder).size(), 14);
+  // The next launch takes the rest.
+  delegate_ = std::make_unique<AppDelegate>(TestSettings());
+  ui_ = delegate_->preferencesUi();
+  QVERIFY(delegate_->IsWatching());
+  QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
+}
+
 void WatchFolderTest::launchWithMissingFoldersDoesNotWatch() {
   delegate_.reset();
   QVERIFY(WritePreferencesFile({{QStringLiteral("IsWatching"), true},
@@ -444,6 +548,21 @@ void WatchFolderTest::launchWithMissingFoldersDoesNotWatch() {
   ui_ = delegate_->preferencesUi();
   QVERIFY(!delegate_->IsWatching());
   QVERIFY(!ui_->watchButtonOutlet->isEnabled());
+}
+
+void WatchFolderTest::launchWithTheWatchedFolderMissingSaysSo() {
+  QDir().mkpath(Folder("out"));
+  QVERIFY(WritePreferencesFile({{QStringLiteral("IsWatching"), true},
+                                {QStringLiteral("SourceURL"), Folder("gone").toUtf8()},
+                                {QStringLiteral("DestinationURL"), Folder("out").toUtf8()}},
+                               kWatchFolderPreferencesFileFormat));
+  const auto alert = AnswerAlertWhenShown(QStringLiteral("OK"));
+  // A second launch, beside the window of the other tests.
+  auto launched = std::make_unique<AppDelegate>(TestSettings());
+  launched->window()->show();
+  QTRY_VERIFY_WITH_TIMEOUT(alert->shown, 20000);
+  QCOMPARE(alert->title, qtTrId("WatchFolderMissingAtLaunchMsg").arg(Folder("gone")));
+  QVERIFY(!launched->IsWatching());
 }
 
 QTEST_MAIN(WatchFolderTest)

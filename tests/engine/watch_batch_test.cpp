@@ -1,5 +1,6 @@
 // The watch folder's shared half: the notifier, the queue and the batch, on
 // real files in temporary folders.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -12,6 +13,9 @@
 
 #include "FileMove.h"
 #include "FolderNotifier.h"
+#include "WatchLock.h"
+#include "WatchOutputs.h"
+#include "WatchStop.h"
 #include "WatchBatch.h"
 #include "WatchQueue.h"
 #include "support/Fixtures.h"
@@ -102,7 +106,8 @@ TEST(WatchBatchTest, PostProcessingDeletesMovesOrRenames) {
       {"delete", pictavel::kWatchDeleteSource, false, false, {"a"}},
       {"move into the destination", pictavel::kWatchMoveToDestination, false, false, {"a", "a.pdf"}},
       {"name taken gives a 1.pdf", pictavel::kWatchMoveToDestination, false, true, {"a", "a 1.pdf", "a.pdf"}},
-      {"overwrite replaces", pictavel::kWatchMoveToDestination, true, true, {"a", "a.pdf"}},
+      // Moving never replaces, whatever the overwrite setting.
+      {"overwrite still takes a free name", pictavel::kWatchMoveToDestination, true, true, {"a", "a 1.pdf", "a.pdf"}},
       {"move into the move-to folder", pictavel::kWatchMoveToFolder, false, true, {"a.pdf", "a 1.pdf"}},
   };
   for (const Case& c : cases) {
@@ -128,11 +133,9 @@ TEST(WatchBatchTest, PostProcessingDeletesMovesOrRenames) {
     std::vector<std::string> expected = c.targetNames;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
-    if (c.overwrite) {
-      EXPECT_EQ(fs::file_size(target / "a.pdf"), newSize);
-    }
-    if (c.clash && !c.overwrite) {
+    if (c.clash) {
       EXPECT_EQ(fs::file_size(target / "a.pdf"), 5u);
+      EXPECT_EQ(fs::file_size(target / "a 1.pdf"), newSize);
     }
   }
 }
@@ -156,6 +159,9 @@ TEST(WatchBatchTest, FailedFileStaysLeavesNoFolderAndWaitsUntilChanged) {
   run = RunBatch(batch, settings);
   EXPECT_TRUE(run.reports.empty());
   EXPECT_FALSE(run.lookAgain);
+  // A start (or new settings) tries them all again.
+  batch.RetryFailedFiles();
+  EXPECT_EQ(RunBatch(batch, settings).reports.size(), 3u);
 
   // Replaced by a good document: converted.
   fs::remove(settings.sourceFolder / "bad.pdf");
@@ -195,13 +201,274 @@ TEST(WatchBatchTest, FileStillBeingWrittenWaitsForTheSettlingTime) {
   EXPECT_EQ(Names(settings.destinationFolder / "slow").size(), 14u);  // every page of the whole file
 }
 
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(WatchBatchTest, CutFileTheRendererRepairsWaitsUntilItChanges) {
+  fixtures::TempDir root;
+  WatchSettings settings = FastSettings(root.path());
+  settings.postProcessing = pictavel::kWatchDeleteSource;
+  // Settled long ago as far as the clock can tell: a writer that stalled.
+  // Cut at 60 %, this one repairs into a document of its 8 pages.
+  const std::string bytes = ReadBytes(fixtures::Corpus("boxes-crop-rotate.pdf"));
+  WriteText(settings.sourceFolder / "cut.pdf", bytes.substr(0, bytes.size() * 6 / 10));
+  WatchBatch batch;
+  BatchRun run = RunBatch(batch, settings);
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_FALSE(run.reports[0].converted);
+  EXPECT_NE(run.reports[0].problem.find("repaired"), std::string::npos) << run.reports[0].problem;
+  EXPECT_TRUE(Names(settings.destinationFolder).empty());
+  EXPECT_TRUE(RunBatch(batch, settings).reports.empty());  // waits for a change
+
+  std::ofstream(settings.sourceFolder / "cut.pdf", std::ios::binary | std::ios::app) << bytes.substr(bytes.size() * 6 / 10);
+  run = RunBatch(batch, settings);
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(run.reports[0].converted);
+  EXPECT_EQ(Names(settings.destinationFolder / "cut").size(), 8u);
+  EXPECT_TRUE(Names(settings.sourceFolder).empty());
+}
+
+TEST(WatchBatchTest, FileAWriterHoldsOpenWaitsForItsCloseAndTheSettlingTime) {
+  fixtures::TempDir root;
+  WatchSettings settings = FastSettings(root.path());
+  auto notifier = FolderNotifier::Create(settings.sourceFolder);
+  ASSERT_NE(notifier, nullptr);
+  settings.writers = notifier->writers();
+  settings.settlingTime = 300ms;
+  fixtures::WritePdf(root.path() / "whole.pdf", {fixtures::FixturePage{}});
+  const std::string bytes = ReadBytes(root.path() / "whole.pdf");
+
+  // Complete and valid, but its writer has not let go of it.
+  std::ofstream writer(settings.sourceFolder / "held.pdf", std::ios::binary);
+  writer << bytes << std::flush;
+  std::this_thread::sleep_for(400ms);  // older than the settling time
+  notifier->WaitForChange(100ms);
+  WatchBatch batch;
+  BatchRun run = RunBatch(batch, settings);
+  EXPECT_TRUE(run.reports.empty());
+  EXPECT_TRUE(run.lookAgain);
+
+  writer.close();
+  notifier->WaitForChange(5000ms);
+  run = RunBatch(batch, settings);
+  EXPECT_TRUE(run.reports.empty());  // closed less than the settling time ago
+  ASSERT_TRUE(run.lookAgain);
+  EXPECT_LE(*run.lookAgain, 300ms);
+  std::this_thread::sleep_for(*run.lookAgain);
+  run = RunBatch(batch, settings);
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(run.reports[0].converted);
+  // Our own reading of the file left nothing behind to wait for.
+  notifier->WaitForChange(100ms);
+  EXPECT_EQ(notifier->writers()->TrackedFiles(), 0u);
+}
+
+TEST(WatchBatchTest, TheStoredPasswordIsTriedOnlyWhenTheEmptyOneIsRefused) {
+  struct Case {
+    const char* file;
+    const char* stored;
+    bool converts;
+  };
+  const Case cases[] = {
+      {"enc-aes128-emptyuser-copyok.pdf", "wrong", true},
+      {"enc-aes256-emptyuser-copyok.pdf", "wrong", true},
+      {"enc-rc4-40-emptyuser-nocopy.pdf", "wrong", true},
+      {"enc-aes128-emptyuser-nocopy.pdf", "", true},
+      {"enc-aes128-user.pdf", "ELXRTQWS", true},
+      {"enc-aes128-user.pdf", "wrong", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " with " + c.stored);
+    fixtures::TempDir root;
+    WatchSettings settings = FastSettings(root.path());
+    settings.password = c.stored;
+    fs::copy_file(fixtures::Corpus(c.file), settings.sourceFolder / "doc.pdf");
+    WatchBatch batch;
+    const BatchRun run = RunBatch(batch, settings);
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].converted, c.converts) << run.reports[0].problem;
+  }
+}
+
+TEST(WatchBatchTest, ASourceThatChangedIsKeptAndItsReconversionReplacesItsImages) {
+  for (const bool separateFolder : {true, false}) {
+    SCOPED_TRACE(separateFolder ? "a folder per document" : "one folder");
+    fixtures::TempDir root;
+    WatchSettings settings = FastSettings(root.path());
+    settings.postProcessing = pictavel::kWatchDeleteSource;
+    settings.createSeparateFolder = separateFolder;
+    const fs::path source = settings.sourceFolder / "a.pdf";
+    fixtures::WritePdf(source, {fixtures::FixturePage{}, fixtures::FixturePage{}});
+    // The writer touches the file while its pages are drawn.
+    std::atomic<bool> touched{false};
+    const pictavel::WatchControl touching{{}, [&] {
+      if (!touched.exchange(true)) fs::last_write_time(source, fs::file_time_type::clock::now() + 1h);
+      return false;
+    }};
+    WatchBatch batch;
+    std::vector<WatchFileReport> reports;
+    const auto lookAgain = batch.Run(settings, touching, [&](const WatchFileReport& r) { reports.push_back(r); });
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(lookAgain);
+    EXPECT_TRUE(fs::exists(source));  // kept: its images may be of the old content
+    const fs::path images = separateFolder ? settings.destinationFolder / "a" : settings.destinationFolder;
+    EXPECT_EQ(Names(images), (std::vector<std::string>{"a-1.png", "a-2.png"}));
+    WriteText(images / "notes.txt", "the user's");
+
+    // New content, one page: its image replaces the two of the old one.
+    fs::remove(source);
+    WriteGoodPdf(source);
+    const BatchRun run = RunBatch(batch, settings);
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_TRUE(run.reports[0].converted && run.reports[0].problem.empty()) << run.reports[0].problem;
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(Names(images), (std::vector<std::string>{"a.png", "notes.txt"}));
+    if (separateFolder) {
+      EXPECT_EQ(Names(settings.destinationFolder), std::vector<std::string>{"a"});
+    }
+  }
+}
+
+TEST(WatchBatchTest, ACancelledDocumentLeavesNoImagesAndStays) {
+  fixtures::TempDir root;
+  for (const bool separateFolder : {true, false}) {
+    WatchSettings settings = FastSettings(root.path() / (separateFolder ? "s" : "o"));
+    settings.createSeparateFolder = separateFolder;
+    fs::copy_file(fixtures::Corpus("tracemonkey.pdf"), settings.sourceFolder / "a.pdf");
+    WriteGoodPdf(settings.sourceFolder / "b.pdf");
+    // Cancelled once a few pages are drawn.
+    std::atomic<int> asked{0};
+    const pictavel::WatchControl stopping{[] { return false; }, [&asked] { return ++asked > 3; }};
+    WatchBatch batch;
+    std::vector<WatchFileReport> reports;
+    batch.Run(settings, stopping, [&](const WatchFileReport& r) { reports.push_back(r); });
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].cancelled);
+    EXPECT_FALSE(reports[0].converted);
+    // Nothing of it, not even a hidden work folder; it and the rest stay.
+    EXPECT_TRUE(Names(settings.destinationFolder).empty());
+    EXPECT_EQ(Names(settings.sourceFolder), (std::vector<std::string>{"a.pdf", "b.pdf"}));
+  }
+}
+
+TEST(WatchBatchTest, WorkFoldersOfAKilledWatcherAreRemovedAtTheStart) {
+  fixtures::TempDir root;
+  const WatchSettings settings = FastSettings(root.path());
+  // One left by a killed watcher, one in use by a live one.
+  int error = 0;
+  auto live = pictavel::WorkFolder::Create(settings.destinationFolder, error);
+  ASSERT_NE(live, nullptr);
+  const fs::path abandoned = settings.destinationFolder / ".pictavel-watch.gone";
+  fs::create_directories(abandoned);
+  WriteText(abandoned / ".in-use", "");
+  WriteText(abandoned / "a-1.png", "half");
+  WatchBatch batch;
+  RunBatch(batch, settings);
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_TRUE(fs::exists(live->path()));
+}
+
+TEST(WatchBatchTest, DestinationFailuresAreTriedAgainOnABackOff) {
+  fixtures::TempDir root;
+  WatchSettings settings = FastSettings(root.path());
+  settings.destinationRetry = 200ms;
+  // The destination cannot be made: a plain file holds its name.
+  WriteText(settings.destinationFolder, "in the way");
+  WriteGoodPdf(settings.sourceFolder / "a.pdf");
+  WriteGoodPdf(settings.sourceFolder / "b.pdf");
+  WatchBatch batch;
+  BatchRun run = RunBatch(batch, settings);
+  ASSERT_EQ(run.reports.size(), 1u);  // b would meet the same destination
+  EXPECT_NE(run.reports[0].problem.find("trying again in"), std::string::npos) << run.reports[0].problem;
+  ASSERT_TRUE(run.lookAgain);
+  EXPECT_LE(*run.lookAgain, 200ms);
+  EXPECT_TRUE(RunBatch(batch, settings).reports.empty());  // not before its time
+
+  fs::remove(settings.destinationFolder);
+  std::this_thread::sleep_for(250ms);
+  run = RunBatch(batch, settings);
+  ASSERT_EQ(run.reports.size(), 2u);
+  for (const WatchFileReport& report : run.reports) EXPECT_TRUE(report.converted) << report.problem;
+}
+
+// A full disk, on small file systems of its own when the test may mount
+// them: the conversion's and the move's.
+TEST(WatchBatchTest, AFullDiskSaysSoAndIsTriedAgain) {
+  fixtures::TempDir root;
+  WatchSettings settings = FastSettings(root.path());
+  settings.request.options.imageType = pictavel::kImageTypeBMP;
+  settings.request.options.resolution = 100;
+  settings.request.options.pageRangeType = pictavel::kPageRangeOnePage;
+  settings.request.options.pageRangeStart = 1;
+  settings.destinationRetry = 100ms;
+  settings.postProcessing = pictavel::kWatchMoveToFolder;
+  fs::create_directories(settings.destinationFolder);
+  fs::create_directories(settings.moveToFolder);
+  if (::mount("tmpfs", settings.destinationFolder.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  fs::copy_file(fixtures::Corpus("tracemonkey.pdf"), settings.sourceFolder / "a.pdf");
+  WatchBatch batch;
+  BatchRun run = RunBatch(batch, settings);
+  const std::vector<std::string> left = Names(settings.destinationFolder);
+  ::umount(settings.destinationFolder.c_str());
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_NE(run.reports[0].problem.find("the disk is full"), std::string::npos) << run.reports[0].problem;
+  EXPECT_NE(run.reports[0].problem.find("trying again in"), std::string::npos) << run.reports[0].problem;
+  EXPECT_TRUE(left.empty());  // not even the work folder
+  ASSERT_TRUE(run.lookAgain);
+
+  // Room again, but not where the source is to be moved.
+  if (::mount("tmpfs", settings.moveToFolder.c_str(), "tmpfs", 0, "size=16k") != 0) FAIL() << "second mount";
+  std::this_thread::sleep_for(*run.lookAgain);
+  run = RunBatch(batch, settings);
+  ::umount(settings.moveToFolder.c_str());
+  ASSERT_EQ(run.reports.size(), 1u);
+  EXPECT_TRUE(run.reports[0].converted);
+  EXPECT_NE(run.reports[0].problem.find("cannot move the source: the disk is full"), std::string::npos)
+      << run.reports[0].problem;
+  EXPECT_TRUE(fs::exists(settings.sourceFolder / "a.pdf"));
+  EXPECT_EQ(Names(settings.destinationFolder), std::vector<std::string>{"a"});
+}
+
+TEST(WatchLockTest, OneWatcherPerFolderWhateverThePath) {
+  fixtures::TempDir root;
+  fs::create_directories(root.path() / "in");
+  fs::create_directory_symlink(root.path() / "in", root.path() / "link");
+  std::string problem;
+  auto first = pictavel::WatchLock::Acquire(root.path() / "in", &problem);
+  ASSERT_NE(first, nullptr) << problem;
+  long holder = 0;
+  EXPECT_EQ(pictavel::WatchLock::Acquire(root.path() / "link", &problem, &holder), nullptr);
+  EXPECT_EQ(holder, ::getpid());
+  EXPECT_NE(problem.find("process " + std::to_string(::getpid())), std::string::npos) << problem;
+  first.reset();
+  EXPECT_NE(pictavel::WatchLock::Acquire(root.path() / "link", &problem), nullptr);
+}
+
+TEST(WatchStopTest, SecondRequestOrTheGraceCancelsTheDocument) {
+  pictavel::WatchStop twice(std::chrono::hours(1));
+  EXPECT_FALSE(twice.Requested() || twice.CancelRequested());
+  twice.Request();
+  EXPECT_TRUE(twice.Requested());
+  EXPECT_FALSE(twice.CancelRequested());
+  twice.Request();
+  EXPECT_TRUE(twice.CancelRequested());
+
+  pictavel::WatchStop once(50ms);
+  once.Request();
+  std::this_thread::sleep_for(60ms);
+  EXPECT_TRUE(once.CancelRequested());
+}
+
 TEST(WatchBatchTest, StopIsHeardBetweenFiles) {
   fixtures::TempDir root;
   const WatchSettings settings = FastSettings(root.path());
   for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) WriteGoodPdf(settings.sourceFolder / name);
   WatchBatch batch;
   int converted = 0;
-  batch.Run(settings, [&converted] { return converted == 1; }, [&converted](const WatchFileReport&) { ++converted; });
+  batch.Run(settings, {[&converted] { return converted == 1; }, {}}, [&converted](const WatchFileReport&) { ++converted; });
   EXPECT_EQ(converted, 1);
   EXPECT_EQ(Names(settings.sourceFolder).size(), 2u);
 }
@@ -213,13 +480,13 @@ TEST(FileMoveTest, RefusesWithoutLosingTheFile) {
   std::string problem;
   // A target "folder" that is a plain file.
   WriteText(root.path() / "plain", "x");
-  EXPECT_FALSE(pictavel::MoveFileIntoFolder(file, root.path() / "plain", false, &problem));
+  EXPECT_FALSE(pictavel::MoveFileIntoFolder(file, root.path() / "plain", &problem));
   EXPECT_FALSE(problem.empty());
   EXPECT_TRUE(fs::exists(file));
-  // A folder holding the name is never replaced, even with overwrite.
+  // A folder holding the name is never replaced.
   fs::create_directories(root.path() / "t" / "a.pdf");
   problem.clear();
-  const auto moved = pictavel::MoveFileIntoFolder(file, root.path() / "t", true, &problem);
+  const auto moved = pictavel::MoveFileIntoFolder(file, root.path() / "t", &problem);
   ASSERT_TRUE(moved) << problem;
   EXPECT_EQ(moved->filename(), "a 1.pdf");
   EXPECT_FALSE(fs::exists(file));
@@ -237,12 +504,19 @@ TEST(FileMoveTest, AcrossFileSystemsThroughAHiddenCopy) {
   const fs::path file = root.path() / "a.pdf";
   WriteText(file, "newer data");
   std::string problem;
-  const auto moved = pictavel::MoveFileIntoFolder(file, folder, false, &problem);
+  const auto moved = pictavel::MoveFileIntoFolder(file, folder, &problem);
   ASSERT_TRUE(moved) << problem;
   EXPECT_EQ(moved->filename(), "a 1.pdf");
   EXPECT_EQ(fs::file_size(*moved), 10u);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(Names(folder), (std::vector<std::string>{"a 1.pdf", "a.pdf"}));
+  // A name too long for the hidden copy's longer name still moves.
+  const std::string longName = std::string(250, 'n') + ".pdf";
+  WriteText(root.path() / longName, "long");
+  const auto longMoved = pictavel::MoveFileIntoFolder(root.path() / longName, folder, &problem);
+  ASSERT_TRUE(longMoved) << problem;
+  EXPECT_EQ(longMoved->filename(), longName);
+  EXPECT_EQ(Names(folder).size(), 3u);
   fs::remove_all(folder);
 }
 
@@ -264,6 +538,28 @@ TEST(FolderNotifierTest, ReportsChangesInTheFolderAndBelow) {
   WriteText(root.path() / "new" / "c.pdf", "x");
   EXPECT_TRUE(notifier->WaitForChange(5000ms));
   EXPECT_FALSE(notifier->WaitForChange(50ms));
+}
+
+TEST(FolderNotifierTest, ReadingWakesNothingAndTheFolderGoingIsTold) {
+  for (const bool renamed : {false, true}) {
+    fixtures::TempDir root;
+    fs::create_directories(root.path() / "in");
+    WriteText(root.path() / "in" / "a.pdf", "x");
+    auto notifier = FolderNotifier::Create(root.path() / "in");
+    ASSERT_NE(notifier, nullptr);
+    // A batch reads the folder and its files: that must not wake another.
+    EXPECT_EQ(ReadBytes(root.path() / "in" / "a.pdf"), "x");
+    EXPECT_EQ(Names(root.path() / "in").size(), 1u);
+    EXPECT_FALSE(notifier->WaitForChange(100ms));
+    EXPECT_FALSE(notifier->SourceGone());
+    if (renamed) {
+      fs::rename(root.path() / "in", root.path() / "elsewhere");
+    } else {
+      fs::remove_all(root.path() / "in");
+    }
+    for (int i = 0; i < 50 && !notifier->SourceGone(); ++i) notifier->WaitForChange(100ms);
+    EXPECT_TRUE(notifier->SourceGone());
+  }
 }
 
 TEST(WatchQueueTest, OneBatchAtATimeAndAtMostOneWaiting) {

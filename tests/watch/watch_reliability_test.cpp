@@ -71,7 +71,7 @@ TEST(WatchReliability, CommandLineWatchConvertsEachGoodArrivalOnceAndGoesQuiet) 
   kill(pid, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);  // interrupted
 
   for (const std::string& problem : watch_arrivals::Check(source, images, moved, plan)) ADD_FAILURE() << problem;
   // A line per converted and per failed file, each file once.
