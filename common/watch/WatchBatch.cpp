@@ -87,6 +87,7 @@ std::optional<std::chrono::milliseconds> WatchBatch::TimeToSettle(const std::fil
 
 std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& settings,
                                                          const std::function<bool()>& stop, const Report& report) {
+  batchRun_.emplace();
   std::optional<std::chrono::milliseconds> lookAgain;
   auto lookAgainIn = [&lookAgain](std::chrono::milliseconds wait) {
     wait = std::max(wait, kShortestLookAgain);
@@ -178,6 +179,7 @@ bool WatchBatch::Convert(const WatchSettings& settings, const std::filesystem::p
   request.destinationFolderURL = &folder;
   request.options.password = &settings.password;
   request.progressCallback = {};
+  request.outputRun = &*batchRun_;
   ConversionReport conversion;
   if (ConvertPDFToImages(&request, &conversion) == 1) {
     report.converted = true;

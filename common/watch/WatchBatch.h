@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ImageConversion.h"
+#include "OutputRun.h"
 
 namespace pictavel {
 
@@ -80,6 +81,8 @@ class WatchBatch {
   void PostProcess(const WatchSettings& settings, const std::filesystem::path& file, WatchFileReport& report);
 
   std::map<std::filesystem::path, Stamp> passedOver_;
+  // The batch running: what it published it never replaces itself.
+  std::optional<OutputRun> batchRun_;
 };
 
 }  // namespace pictavel
