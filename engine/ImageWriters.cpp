@@ -48,6 +48,7 @@ std::string ImageTypeIdentifier(std::int32_t imageType) {
 platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop) {
   platform::ImageProperties properties;
   properties.stop = stop;
+  properties.workingMemory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
   const std::int32_t type = job.imageType;
   if (type == kImageTypeGIF || type == kImageTypeJPEG2000 || type == kImageTypePNG) properties.hasAlpha = true;
   if (job.resolutionX != 0 || job.resolutionY != 0) {

@@ -22,6 +22,10 @@ struct ImageProperties {
   // Set when the page must stop (cancel, time): encoders that take long look
   // at it between blocks of rows or tiles and fail.
   const std::atomic<bool>* stop = nullptr;
+  // The memory an encoder may work in beside the page's bitmap; the
+  // encoders whose needs grow with the page (JPEG 2000, GIF) work in pieces
+  // that fit. 0: no limit given.
+  std::uint64_t workingMemory = 0;
 };
 
 inline bool StopRequested(const ImageProperties& properties) {
