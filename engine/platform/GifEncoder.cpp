@@ -28,6 +28,9 @@ constexpr int kQuantizerSpeed = 8;
 // a time: the quantiser's working memory (16 bytes a pixel and more) stays
 // the same whatever the page's size. A page's colours are few and large;
 // the sample finds them.
+// Staying under 4,194,304 pixels also keeps libimagequant (2.17) out of the
+// mode in which it converts rows one at a time, where each image mapped
+// loses a buffer of 32 bytes per pixel of width.
 constexpr std::int64_t kLargestPieceOfPixels = 1 << 20;
 constexpr std::int64_t kSmallestPieceOfPixels = 1 << 16;
 // The quantiser's memory per pixel of the sample or of a block: its
