@@ -6,6 +6,7 @@
 
 #include "ConvertPDFToImages.h"
 #include "Interrupt.h"
+#include "OutputRun.h"
 #include "VNLUtil.h"
 #include "platform/PdfDocument.h"
 
@@ -117,6 +118,17 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
       ownFolder = true;
     }
   }
+  // Held by the run from here, and let go of when the document is done.
+  OutputRun* const run = settings.request.outputRun;
+  std::string holdFailure;
+  const bool held = ownFolder && run && run->Hold(folder, holdFailure, true);
+  struct Release {
+    OutputRun* run;
+    const std::filesystem::path& folder;
+    ~Release() {
+      if (run) run->Release(folder);
+    }
+  } release{held ? run : nullptr, folder};
 
   ImageConversion request = settings.request;
   request.sourceURL = &file;
@@ -151,7 +163,11 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
   }
   if (ownFolder) {
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    if (held) {
+      run->RemoveOwnFolder(folder);
+    } else {
+      std::filesystem::remove_all(folder, ignored);
+    }
     outcome.pagesWritten = 0;
   }
   outcome.reason = FailureText(report);

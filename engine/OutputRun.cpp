@@ -1,5 +1,6 @@
 #include "OutputRun.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,39 @@ std::shared_ptr<HeldFolder> OutputRun::Folder(const std::filesystem::path& path,
   auto folder = HeldFolder::Open(path, false, error);
   if (!folder) failure = OpenFailure(path, error);
   return folder;
+}
+
+void OutputRun::Release(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  folders_.erase(path.lexically_normal());
+}
+
+bool OutputRun::RemoveOwnFolder(const std::filesystem::path& path) {
+  std::shared_ptr<HeldFolder> folder;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = folders_.find(path.lexically_normal());
+    if (found == folders_.end()) return false;
+    folder = std::move(found->second);
+    folders_.erase(found);
+  }
+  if (!folder->InPlace()) return false;
+  const int listing = ::dup(folder->fd());
+  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!entries) {
+    if (listing >= 0) ::close(listing);
+    return false;
+  }
+  // Only plain files are removed: what else stands there is not ours.
+  while (const dirent* entry = ::readdir(entries)) {
+    struct stat info {};
+    if (::fstatat(folder->fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      ::unlinkat(folder->fd(), entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+  // Removes nothing but an empty folder, whatever stands at the path now.
+  return ::rmdir(path.c_str()) == 0;
 }
 
 void OutputRun::Published(dev_t device, ino_t inode) {

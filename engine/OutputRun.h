@@ -58,6 +58,14 @@ class OutputRun {
   // where it was; the rest of the run then fails too.
   std::shared_ptr<HeldFolder> Folder(const std::filesystem::path& path, std::string& failure);
 
+  // Lets go of a folder held with Hold.
+  void Release(const std::filesystem::path& path);
+  // Removes a folder the run made and holds, with the files in it, when it
+  // is still where it was made: the files relative to its descriptor, so
+  // nothing elsewhere is touched. Lets go of it either way; false when
+  // anything stays.
+  bool RemoveOwnFolder(const std::filesystem::path& path);
+
   void Published(dev_t device, ino_t inode);
   bool IsPublished(dev_t device, ino_t inode) const;
 

@@ -192,3 +192,27 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
                     SwapCase{"MovedAway", [](const fs::path& d) { fs::rename(d / "out", d / "moved"); }}),
     [](const testing::TestParamInfo<SwapCase>& info) { return info.param.label; });
+
+// A document's own folder is removed after a failure only where it still is,
+// and only with its plain files: a folder put in its place is left alone.
+TEST(OutputRun, RemovingAnOwnFolderTouchesNothingElse) {
+  TempDir dir;
+  const fs::path own = dir.path() / "doc";
+  const fs::path other = dir.path() / "other";
+  fs::create_directories(own);
+  fs::create_directories(other / "keep");
+  std::ofstream(own / "doc-1.png") << "ours";
+  std::ofstream(other / "theirs.png") << "theirs";
+
+  pictavel::OutputRun run;
+  std::string failure;
+  ASSERT_TRUE(run.Hold(own, failure, true)) << failure;
+  ASSERT_EQ(::renameat2(AT_FDCWD, own.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+  EXPECT_FALSE(run.RemoveOwnFolder(own));
+  EXPECT_EQ(Entries(own), (Names{"keep", "theirs.png"}));
+  EXPECT_EQ(Entries(other), (Names{"doc-1.png"}));
+
+  ASSERT_TRUE(run.Hold(other, failure, true)) << failure;
+  EXPECT_TRUE(run.RemoveOwnFolder(other));
+  EXPECT_FALSE(fs::exists(other));
+}
