@@ -85,7 +85,8 @@ Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, Pro
   outcome.document = ConvertDocument(file, staged, display, &pages);
   // Pages of a cancelled or failed document stay, as in a run without
   // --resume; the journal lets the next run take them away again.
-  const auto destination = claimed.claim->Publish(settings.request.overwriteExisting != 0, settings.documents);
+  const auto destination = claimed.claim->Publish(settings.request.overwriteExisting != 0, settings.documents,
+                                                       settings.request.outputRun);
   if (!destination) {
     outcome.document.converted = false;
     outcome.document.pagesWritten = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ImageConversion.h"
+#include "OutputRun.h"
 
 namespace pictavel::cli {
 
@@ -77,8 +78,10 @@ class DocumentClaim {
   // itself nor one of `protectedFiles`. Answers the output folder, or the
   // document's own folder when the work folder held one; nullopt when a
   // move failed.
+  // Files `run` has published are never replaced either.
   std::optional<std::filesystem::path> Publish(bool overwrite,
-                                               const std::vector<std::filesystem::path>& protectedFiles);
+                                               const std::vector<std::filesystem::path>& protectedFiles,
+                                               const OutputRun* run = nullptr);
 
   // Records the document done with this run's options.
   bool Complete();

@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "out",
                                  {"doc.png", "doc 1.png"},
                                  {"doc.png", "doc 1.png", "doc 2.png"}},
+                    SameNameCase{"PngUnderResume",
+                                 {"--resume", "-t", "png"},
+                                 {"a/doc.pdf", "b/doc.pdf"},
+                                 "out",
+                                 {},
+                                 {".pictavel-resume", "doc.png", "doc 1.png"}},
                     // The second document is a PDF named like the first one's
                     // output, in the folder the outputs go to.
                     SameNameCase{"MultiPageTiffBesideATiffDocument",
