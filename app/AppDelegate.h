@@ -27,6 +27,7 @@
 #include "FileListItem.h"
 #include "ImageConversion.h"
 #include "MainThreadHandOver.h"
+#include "OutputRun.h"
 
 class QAbstractButton;
 class QAction;
@@ -390,6 +391,8 @@ class AppDelegate : public QObject, public FolderDropDelegate {
   std::unique_ptr<ProgressTarget> exportProgressTarget_;
   // Every document of the running export, which no output may replace.
   std::vector<std::filesystem::path> exportDocuments_;
+  // What the running export has published, which it never replaces itself.
+  std::unique_ptr<OutputRun> exportRun_;
   // "document: why" for each document that failed, for the closing report.
   // Written by the export thread, read on the main thread while it waits.
   QStringList exportFailures_;

@@ -74,6 +74,7 @@ void AppDelegate::ExportToImages() {
     numOfFilesForConversion = static_cast<int>(items.size());
     exportFailures_.clear();
     exportDocuments_.clear();
+    exportRun_ = std::make_unique<OutputRun>();
     for (const FileListItemRef& item : items) exportDocuments_.push_back(LocalPath(item->FilePath.toLocalFile()));
     BeginProgressSheet();
     ChangeProgressStatus(kStatusStarted);
@@ -143,6 +144,7 @@ bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion re
     ChangeProgressStatus(kStatusNextDocument);
   });
   request.protectedFiles = &exportDocuments_;
+  request.outputRun = exportRun_.get();
   ConversionReport report;
   const bool converted = ConvertPDFToImages(&request, &report) != 0;
   // A cancel keeps what was written; only a document that failed leaves no

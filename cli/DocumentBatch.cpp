@@ -89,8 +89,8 @@ Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, Pro
   // Pages of a cancelled or failed document stay, as in a run without
   // --resume; the journal lets the next run take them away again.
   std::string refusal;
-  const auto destination =
-      claimed.claim->Publish(*subfolder, settings.request.overwriteExisting != 0, settings.documents, refusal);
+  const auto destination = claimed.claim->Publish(*subfolder, settings.request.overwriteExisting != 0,
+                                                  settings.documents, refusal, settings.request.outputRun);
   if (!destination) {
     outcome.document.converted = false;
     outcome.document.pagesWritten = 0;

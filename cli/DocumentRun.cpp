@@ -7,6 +7,7 @@
 #include "ConvertPDFToImages.h"
 #include "Interrupt.h"
 #include "KeepTree.h"
+#include "OutputRun.h"
 #include "VNLUtil.h"
 #include "platform/PdfDocument.h"
 
@@ -137,6 +138,17 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
       ownFolder = true;
     }
   }
+  // Held by the run from here, and let go of when the document is done.
+  OutputRun* const run = settings.request.outputRun;
+  std::string holdFailure;
+  const bool held = ownFolder && run && run->Hold(folder, holdFailure, true);
+  struct Release {
+    OutputRun* run;
+    const std::filesystem::path& folder;
+    ~Release() {
+      if (run) run->Release(folder);
+    }
+  } release{held ? run : nullptr, folder};
 
   ImageConversion request = settings.request;
   request.sourceURL = &file;
@@ -171,7 +183,11 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
   }
   if (ownFolder) {
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    if (held) {
+      run->RemoveOwnFolder(folder);
+    } else {
+      std::filesystem::remove_all(folder, ignored);
+    }
     outcome.pagesWritten = 0;
   }
   outcome.reason = FailureText(report);

@@ -299,7 +299,8 @@ bool DocumentClaim::Journal(const std::string& record) {
 }
 
 std::optional<fs::path> DocumentClaim::Publish(const fs::path& subfolder, bool overwrite,
-                                               const std::vector<fs::path>& protectedFiles, std::string& refusal) {
+                                               const std::vector<fs::path>& protectedFiles, std::string& refusal,
+                                               const OutputRun* run) {
   std::error_code ec;
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(work_, ec)) {
@@ -314,6 +315,7 @@ std::optional<fs::path> DocumentClaim::Publish(const fs::path& subfolder, bool o
   }
   if (const auto identity = IdentityOf(document_)) untouchable.push_back(*identity);
   const auto isUntouchable = [&](const struct stat& status) {
+    if (run && run->IsPublished(status.st_dev, status.st_ino)) return true;
     return std::any_of(untouchable.begin(), untouchable.end(), [&](const Identity& identity) {
       return identity.device == status.st_dev && identity.inode == status.st_ino;
     });

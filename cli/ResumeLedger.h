@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ImageConversion.h"
+#include "OutputRun.h"
 
 namespace pictavel::cli {
 
@@ -94,10 +95,11 @@ class DocumentClaim {
   // recorded moves nothing: a run repeated over an earlier run's files
   // would otherwise add a second copy of each; `refusal` then says why.
   // Answers the folder, or the document's own folder when the work folder
-  // held one; nullopt when refused or when a move failed.
+  // held one; nullopt when refused or when a move failed. Files `run` has
+  // published are never replaced either.
   std::optional<std::filesystem::path> Publish(const std::filesystem::path& subfolder, bool overwrite,
                                                const std::vector<std::filesystem::path>& protectedFiles,
-                                               std::string& refusal);
+                                               std::string& refusal, const OutputRun* run = nullptr);
 
   // Records the document done with this run's options.
   bool Complete();

@@ -12,6 +12,7 @@
 #include "DocumentBatch.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
+#include "OutputRun.h"
 #include "ProgressDisplay.h"
 #include "ResumeLedger.h"
 #include "RunDocuments.h"
@@ -84,10 +85,14 @@ int main(int argc, char** argv) {
   const RunDocuments& documents = *chosen.documents;
   settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   std::error_code error;
-  std::filesystem::create_directories(commandLine.outputFolder, error);
+  const bool made = std::filesystem::create_directories(commandLine.outputFolder, error);
   if (!std::filesystem::is_directory(commandLine.outputFolder, error)) {
     return Fail("cannot create output folder " + commandLine.outputFolder.string());
   }
+  // Held from here on: the run writes into this folder or nowhere.
+  pictavel::OutputRun outputRun;
+  if (std::string failure; !outputRun.Hold(commandLine.outputFolder, failure, made)) return Fail(failure);
+  settings.request.outputRun = &outputRun;
 
   std::string openError;
   std::unique_ptr<ResumeLedger> ledger;

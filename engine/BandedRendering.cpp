@@ -40,7 +40,8 @@ std::string SizeText(const PageArea& page) {
 // Draws every band of the page and passes it to `sink` (none: render only).
 bool DrawBands(ConversionJob& job, const PageArea& page, platform::RowSink* sink, std::string& failure) {
   std::unique_ptr<platform::PdfDocument::PreparedPage> prepared;
-  const bool read = RunWatched(job, failure, [&](platform::DrawControl& control) {
+  WatchedPage& watched = *page.watched;
+  const bool read = RunWatched(job, watched, failure, [&](platform::DrawControl& control) {
     prepared = job.document->PreparePage(page.number, page.box, page.rotation, page.scale, &control, &failure);
     return prepared != nullptr;
   });
@@ -68,34 +69,38 @@ bool DrawBands(ConversionJob& job, const PageArea& page, platform::RowSink* sink
     band.knownOpaque = false;
     std::memset(band.data, background, band.bytesPerRow * static_cast<std::size_t>(band.height));
     if (ShouldStop(job)) return Stopped(job, failure);
-    const bool drawn = RunWatched(job, failure, [&](platform::DrawControl& control) {
+    const bool drawn = RunWatched(job, watched, failure, [&](platform::DrawControl& control) {
       return prepared->DrawBand(band, top, platform::PdfDocument::Content::OpaqueWhite, &control, &failure);
     });
     if (!drawn) return false;
     band.knownOpaque = true;  // drawn over opaque white
     if (ShouldStop(job)) return Stopped(job, failure);
     if (sink != nullptr && !sink->Rows(band)) {
-      failure = kRowsNotWritten;
+      if (!PageStopped(watched, failure)) failure = kRowsNotWritten;
       return false;
     }
+    if (PageStopped(watched, failure)) return false;
   }
   return true;
 }
 
 }  // namespace
 
-bool RunWatched(ConversionJob& job, std::string& failure,
+bool RunWatched(ConversionJob& job, WatchedPage& page, std::string& failure,
                 const std::function<bool(platform::DrawControl& control)>& draw) {
   const std::uint64_t memory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
   platform::DrawControl control(static_cast<std::size_t>(memory));
-  const int key = job.watch ? job.watch->Watch(control) : -1;
+  page.Attach(control);
   const bool drawn = draw(control);
-  const std::string stopReason = job.watch ? job.watch->Unwatch(key) : std::string();
-  if (!stopReason.empty()) {
-    failure = stopReason;
-    return false;
-  }
+  page.Detach();
+  if (PageStopped(page, failure)) return false;
   return drawn;
+}
+
+bool PageStopped(const WatchedPage& page, std::string& failure) {
+  if (!page.Stopped()) return false;
+  failure = page.Reason();
+  return true;
 }
 
 std::uint64_t BandMemoryBudget(const ConversionJob& job) {
@@ -119,7 +124,10 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
     if (job.imageType == kImageTypeMultiPageTIFF) {
       const auto sink = platform::BeginTIFFPage(tiffFile, page.width, page.height, static_cast<int>(page.model),
                                                 job.resolutionX, job.resolutionY, index, pagesInRun, false);
-      if (sink && DrawBands(job, page, sink.get(), failure) && sink->Finish()) return true;
+      if (sink && DrawBands(job, page, sink.get(), failure) && !PageStopped(*page.watched, failure) &&
+          sink->Finish()) {
+        return true;
+      }
       if (failure.empty() && !job.Failed()) {
         failure = tiffFile ? tiffFile->FailureReason() : std::string();
         if (failure.empty()) failure = "the TIFF file could not be written";
@@ -129,7 +137,8 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
     StreamedFile file(outputURL, job.placement);
     const platform::PageShape shape{page.width, page.height, page.model, true};  // drawn over opaque white
     const auto sink =
-        platform::CreateRowSink(ImageTypeIdentifier(job.imageType), shape, CreateImageProperties(job), file);
+        platform::CreateRowSink(ImageTypeIdentifier(job.imageType), shape,
+                                CreateImageProperties(job, &page.watched->StopFlag()), file);
     // A writer that fails while its file does not says nothing of why.
     const auto writeFailure = [&](std::string otherwise) {
       failure = file.Error() != 0 ? WriteFailureReason(file.Error(), outputURL) : std::move(otherwise);
@@ -139,7 +148,9 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
     if (!DrawBands(job, page, sink.get(), failure)) {
       return failure == kRowsNotWritten ? writeFailure(failure) : false;
     }
-    if (!sink->Finish()) return writeFailure(kRowsNotWritten);
+    if (!sink->Finish()) return PageStopped(*page.watched, failure) ? false : writeFailure(kRowsNotWritten);
+    // A page stopped while its last rows were encoded is not published.
+    if (PageStopped(*page.watched, failure)) return false;
     return file.Publish(&failure);
   } catch (const std::bad_alloc&) {
     failure = "out of memory while writing a page of " + SizeText(page);

@@ -19,10 +19,16 @@ namespace platform {
 class MultiPageTiffFile;
 }
 
-// Runs one drawing under the job's renderer budgets and its watch (cancel,
-// time). A drawing the watch stopped fails with the watch's reason.
-bool RunWatched(ConversionJob& job, std::string& failure,
+class WatchedPage;
+
+// Runs one drawing of `page` under the job's renderer budget and the page's
+// watch (cancel, time). A drawing of a page the watch stopped fails with the
+// watch's reason.
+bool RunWatched(ConversionJob& job, WatchedPage& page, std::string& failure,
                 const std::function<bool(platform::DrawControl& control)>& draw);
+
+// True, with the reason in `failure`, once the watch stopped the page.
+bool PageStopped(const WatchedPage& page, std::string& failure);
 
 // The largest page drawn in bands, in pixels: some 8.6 billion, an A2
 // sheet at 4,608 dpi. Larger ones would keep a worker busy for many
@@ -48,6 +54,7 @@ struct PageArea {
   int width = 0;
   int height = 0;
   platform::ColorSpaceModel model = platform::ColorSpaceModel::RGB;
+  WatchedPage* watched = nullptr;  // the page's deadline and stop flag
 };
 
 // Draws the page band by band into its writer: the multi-page TIFF file

@@ -4,6 +4,7 @@
 
 #include "ConversionJob.h"
 #include "ImageWriters.h"
+#include "OutputRun.h"
 #include "PageConversionRun.h"
 #include "platform/ImageEncoder.h"
 
@@ -70,6 +71,10 @@ std::uint8_t Convert(const ImageConversion* request, ConversionJob& job, Convers
   if (request->protectedFiles) {
     for (const std::filesystem::path& file : *request->protectedFiles) job.placement.Protect(file);
   }
+  OutputRun ownRun;
+  job.placement.run = request->outputRun ? request->outputRun : &ownRun;
+  job.placement.folder = job.placement.run->Folder(*request->destinationFolderURL, report.documentFailure);
+  if (!job.placement.folder) return 0;
 
   const std::uint8_t result = RunPageConversion(job, request->resizeEnabled, request->resizeOptions);
   report.documentFailure = job.documentFailure;

@@ -18,18 +18,30 @@ namespace pictavel {
 
 namespace {
 
-// The process's file-creation mask, read without changing it: umask() can
-// only be read by setting it, which would race with other threads.
-mode_t CurrentUmask() {
-  static const mode_t mask = [] {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return static_cast<mode_t>(022);
-  }();
-  return mask;
+int FolderFd(const OutputPlacement& placement) { return placement.folder ? placement.folder->fd() : AT_FDCWD; }
+
+// The name to use relative to FolderFd: the file's own name in a held
+// folder, else the path as given.
+std::string NameIn(const OutputPlacement& placement, const std::filesystem::path& path) {
+  return placement.folder ? path.filename().string() : path.string();
+}
+
+// A new file with a unique hidden name in the folder `dir`, open for reading
+// and writing; its name, or empty with errno set. Mode 0666 lets the umask
+// decide, as for any file the user makes. Short whatever the final name,
+// which may only just fit.
+std::string CreateUniqueIn(int dir, const std::filesystem::path& folder, int& fd) {
+  static std::atomic<unsigned> counter{0};
+  const std::string stem = ".pictavel-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = stem + std::to_string(counter++) + ".tmp";
+    const std::string at = dir == AT_FDCWD ? (folder / name).string() : name;
+    fd = ::openat(dir, at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return at;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
 }
 
 // Enough candidates for any real folder; a bound keeps a pathological one
@@ -48,14 +60,15 @@ std::filesystem::path Candidate(const std::filesystem::path& wanted, const std::
   return wanted.parent_path() / (name + " " + std::to_string(n) + suffix);
 }
 
-// Moves without replacing: 0, or the errno (EEXIST when the name is taken).
-int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Moves within `dir` without replacing: 0, or the errno (EEXIST when the
+// name is taken).
+int MoveWithoutReplacing(int dir, const std::string& from, const std::string& to) {
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int renameError = errno;
   if (renameError != EINVAL && renameError != ENOSYS && renameError != EOPNOTSUPP) return renameError;
   // File systems without the flag: a hard link fails on a taken name too.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
+  if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) return errno;
+  ::unlinkat(dir, from.c_str(), 0);
   return 0;
 }
 
@@ -89,14 +102,14 @@ std::size_t ReadFully(int fd, std::uint64_t offset, std::uint8_t* data, std::siz
 // process.
 class ScratchFile final : public platform::ByteOutput {
  public:
-  ScratchFile(const std::filesystem::path& folder, int& error) : error_(error) {
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  ScratchFile(int dir, const std::filesystem::path& folder, int& error) : error_(error) {
+    const std::string at = dir == AT_FDCWD ? folder.string() : std::string(".");
+    fd_ = ::openat(dir, at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) return;
     // File systems without unnamed files: a named one, unlinked at once.
-    std::string temp = (folder / ".pictavel-XXXXXX.tmp").string();
-    fd_ = mkostemps(temp.data(), 4, O_CLOEXEC);
+    const std::string name = CreateUniqueIn(dir, folder, fd_);
     if (fd_ >= 0) {
-      ::unlink(temp.c_str());
+      ::unlinkat(dir, name.c_str(), 0);
     } else if (error_ == 0) {
       error_ = errno;
     }
@@ -141,31 +154,50 @@ bool OutputPlacement::IsProtected(dev_t device, ino_t inode) const {
          protectedFiles.end();
 }
 
-std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& wanted, int& fd) {
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& wanted, const OutputPlacement& placement,
+                                            int& fd) {
   const std::filesystem::path folder = wanted.has_parent_path() ? wanted.parent_path() : std::filesystem::path(".");
-  // Short whatever the final name: a name that only just fits must not fail
-  // for its temporary's sake.
-  std::string temp = (folder / ".pictavel-XXXXXX.tmp").string();
-  fd = mkstemps(temp.data(), 4);
-  if (fd < 0) return {};
-  // mkstemp creates 0600; output files get the usual permissions.
-  fchmod(fd, 0666 & ~CurrentUmask());
-  return temp;
+  const std::string name = CreateUniqueIn(FolderFd(placement), folder, fd);
+  if (name.empty()) return {};
+  return placement.folder ? folder / name : std::filesystem::path(name);
+}
+
+void RemoveTemporary(const std::filesystem::path& temporary, const OutputPlacement& placement) {
+  ::unlinkat(FolderFd(placement), NameIn(placement, temporary).c_str(), 0);
 }
 
 std::filesystem::path PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& wanted,
                                   const OutputPlacement& placement, int& error) {
   error = 0;
+  const int dir = FolderFd(placement);
+  const std::string from = NameIn(placement, temporary);
+  if (placement.folder && !placement.folder->InPlace()) {
+    if (placement.run) placement.run->Fail(placement.folder->GoneReason());
+    error = ESTALE;
+    return {};
+  }
+  // The run's own files are known by what they are, not by their names.
+  struct stat own {};
+  if (::fstatat(dir, from.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+    return {};
+  }
+  const auto published = [&](const std::filesystem::path& candidate) {
+    if (placement.run) placement.run->Published(own.st_dev, own.st_ino);
+    return candidate;
+  };
   for (long n = 0; n < kMaxCandidates; ++n) {
     const std::filesystem::path candidate = Candidate(wanted, placement.extension, n);
+    const std::string to = NameIn(placement, candidate);
     struct stat info {};
-    if (::lstat(candidate.c_str(), &info) == 0) {
+    if (::fstatat(dir, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       const bool replaceable = placement.replace && S_ISREG(info.st_mode) &&
-                               !placement.IsProtected(info.st_dev, info.st_ino);
+                               !placement.IsProtected(info.st_dev, info.st_ino) &&
+                               !(placement.run && placement.run->IsPublished(info.st_dev, info.st_ino));
       if (!replaceable) continue;
       // Replacing is this one rename: the old file stays until the new one
       // takes its name.
-      if (::rename(temporary.c_str(), candidate.c_str()) == 0) return candidate;
+      if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return published(candidate);
       if (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) continue;
       error = errno;
       return {};
@@ -174,8 +206,8 @@ std::filesystem::path PublishFile(const std::filesystem::path& temporary, const 
       error = errno;
       return {};
     }
-    const int moved = MoveWithoutReplacing(temporary, candidate);
-    if (moved == 0) return candidate;
+    const int moved = MoveWithoutReplacing(dir, from, to);
+    if (moved == 0) return published(candidate);
     if (moved == EEXIST) continue;  // someone else took the name meanwhile
     error = moved;
     return {};
@@ -203,6 +235,8 @@ std::string WriteFailureReason(int error, const std::filesystem::path& path) {
       return "the file is too large for its disk";
     case EEXIST:
       return "no free name for " + path.filename().string();
+    case ESTALE:
+      return "the folder " + folder + " was moved, removed or replaced during the run; nothing more is written";
     default:
       return "cannot write " + path.string() + " (" + std::strerror(error) + ")";
   }
@@ -210,13 +244,13 @@ std::string WriteFailureReason(int error, const std::filesystem::path& path) {
 
 StreamedFile::StreamedFile(const std::filesystem::path& wanted, const OutputPlacement& placement)
     : wanted_(wanted), placement_(placement) {
-  temporary_ = CreateTemporaryBeside(wanted, fd_);
+  temporary_ = CreateTemporaryBeside(wanted, placement, fd_);
   if (temporary_.empty()) error_ = errno;
 }
 
 StreamedFile::~StreamedFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) RemoveTemporary(temporary_, placement_);
 }
 
 bool StreamedFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
@@ -236,7 +270,7 @@ std::size_t StreamedFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::
 std::unique_ptr<platform::ByteOutput> StreamedFile::CreateScratch() {
   if (error_ != 0) return nullptr;
   const std::filesystem::path folder = wanted_.has_parent_path() ? wanted_.parent_path() : std::filesystem::path(".");
-  auto scratch = std::make_unique<ScratchFile>(folder, error_);
+  auto scratch = std::make_unique<ScratchFile>(FolderFd(placement_), folder, error_);
   if (!scratch->Opened()) return nullptr;
   return scratch;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "OutputRun.h"
 #include "platform/RowSink.h"
 
 namespace pictavel {
@@ -23,6 +24,13 @@ struct OutputPlacement {
   std::string extension;  // of every output of the run, without the point
   bool replace = false;   // overwrite plain files of the wanted name
   std::vector<std::pair<dev_t, ino_t>> protectedFiles;
+  // The folder every output goes into, held open: files are made,
+  // published and removed relative to it, by their names alone. Without
+  // one, paths are used as given.
+  std::shared_ptr<HeldFolder> folder;
+  // The run the outputs belong to: a file it published is never replaced
+  // by it, and a folder that goes astray fails the rest of it.
+  OutputRun* run = nullptr;
 
   // Adds a file that must never be replaced; missing files are ignored.
   void Protect(const std::filesystem::path& file);
@@ -31,11 +39,15 @@ struct OutputPlacement {
 
 // A new temporary file beside `wanted`, open for writing (descriptor in
 // `fd`); its path, or empty with errno set.
-std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& wanted, int& fd);
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& wanted, const OutputPlacement& placement,
+                                            int& fd);
+// Removes a temporary file CreateTemporaryBeside made.
+void RemoveTemporary(const std::filesystem::path& temporary, const OutputPlacement& placement);
 
 // Moves `temporary` to `wanted` or to the next free name after it. Answers
 // the path it now has, or empty with `error` set to the errno of the step
-// that failed; the temporary file is then left as it is.
+// that failed (ESTALE: the held folder is no longer where it was); the
+// temporary file is then left as it is.
 std::filesystem::path PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& wanted,
                                   const OutputPlacement& placement, int& error);
 

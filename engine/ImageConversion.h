@@ -12,6 +12,8 @@
 
 namespace pictavel {
 
+class OutputRun;
+
 // Image type codes.
 enum ImageTypeCode : std::int32_t {
   kImageTypePhotoshop = 1,
@@ -127,6 +129,10 @@ struct ImageConversion {
   // Files that no output may ever replace, beside the source itself: the
   // other documents of the same batch.
   const std::vector<std::filesystem::path>* protectedFiles = nullptr;
+  // Shared by every document of one run (OutputRun.h): a file the run has
+  // published is never replaced by it, and folders it holds stay the ones
+  // it writes into. None: the document is a run of its own.
+  OutputRun* outputRun = nullptr;
   PageBudget pageBudget;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "PageWatch.h"
 #include "platform/JpegEncoder.h"
 
 namespace pictavel {
@@ -44,8 +45,10 @@ std::string ImageTypeIdentifier(std::int32_t imageType) {
   return kTypeIdentifiers[imageType];
 }
 
-platform::ImageProperties CreateImageProperties(const ConversionJob& job) {
+platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop) {
   platform::ImageProperties properties;
+  properties.stop = stop;
+  properties.workingMemory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
   const std::int32_t type = job.imageType;
   if (type == kImageTypeGIF || type == kImageTypeJPEG2000 || type == kImageTypePNG) properties.hasAlpha = true;
   if (job.resolutionX != 0 || job.resolutionY != 0) {
@@ -59,15 +62,22 @@ platform::ImageProperties CreateImageProperties(const ConversionJob& job) {
   return properties;
 }
 
-bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer) {
+bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer,
+                 const std::atomic<bool>* stop) {
   // A type without an encoder answers no here.
-  return platform::EncodeImageToBuffer(ImageTypeIdentifier(job.imageType), image, CreateImageProperties(job), buffer);
+  return platform::EncodeImageToBuffer(ImageTypeIdentifier(job.imageType), image, CreateImageProperties(job, stop),
+                                       buffer);
 }
 
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,
-                    const std::filesystem::path& outputURL, std::string* failure) {
+                    const std::filesystem::path& outputURL, std::string* failure, const WatchedPage* page) {
   std::vector<std::uint8_t> buffer;
-  if (!EncodeImage(job, image, buffer)) {
+  const bool encoded = EncodeImage(job, image, buffer, page ? &page->StopFlag() : nullptr);
+  if (page && page->Stopped()) {
+    if (failure) *failure = page->Reason();
+    return false;
+  }
+  if (!encoded) {
     if (failure) *failure = "the image encoder failed";
     return false;
   }

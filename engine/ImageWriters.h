@@ -14,11 +14,15 @@
 
 namespace pictavel {
 
-// `failure`, when given, receives why nothing was written.
+class WatchedPage;
+
+// `failure`, when given, receives why nothing was written. A `page` the
+// watch stops while it is encoded is not written.
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image, const std::filesystem::path& outputURL,
-                    std::string* failure = nullptr);
-bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer);
-platform::ImageProperties CreateImageProperties(const ConversionJob& job);
+                    std::string* failure = nullptr, const WatchedPage* page = nullptr);
+bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer,
+                 const std::atomic<bool>* stop = nullptr);
+platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop = nullptr);
 std::string ImageTypeIdentifier(std::int32_t imageType);
 
 // CMYK bitmap (C M Y K, 0 = no ink) to a JPEG file through the JPEG library.

@@ -157,12 +157,20 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
       if (sequential) {
         if (job.imageType == kImageTypeMultiPageTIFF && index == 0) {
           tiffFile = std::make_unique<platform::MultiPageTiffFile>(
-              outputURL, [&job, outputURL](const std::filesystem::path& temporary, std::string& failure) {
+              outputURL,
+              [&job, outputURL](const std::filesystem::path& temporary, std::string& failure) {
                 int error = 0;
                 PublishFile(temporary, outputURL, job.placement, error);
                 if (error != 0) failure = WriteFailureReason(error, outputURL);
                 return error == 0;
-              });
+              },
+              platform::MultiPageTiffFile::Storage{
+                  [&job, outputURL](std::filesystem::path& temporary) {
+                    int fd = -1;
+                    temporary = CreateTemporaryBeside(outputURL, job.placement, fd);
+                    return fd;
+                  },
+                  [&job](const std::filesystem::path& temporary) { RemoveTemporary(temporary, job.placement); }});
           if (!tiffFile->IsOpen()) {
             job.FailPage(page, WriteFailureReason(tiffFile->OpenError(), outputURL));
             break;

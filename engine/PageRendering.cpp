@@ -60,9 +60,9 @@ bool StoppedPage(const ConversionJob& job, std::string& failure) {
 }
 
 // Draws with the job's budgets, through its watch when it has one.
-bool DrawWatched(ConversionJob& job, int number, const platform::BoxRect& box, int rotation, double scale,
-                 const platform::PageBitmap& bitmap, std::string& failure) {
-  return RunWatched(job, failure, [&](platform::DrawControl& control) {
+bool DrawWatched(ConversionJob& job, WatchedPage& watched, int number, const platform::BoxRect& box, int rotation,
+                 double scale, const platform::PageBitmap& bitmap, std::string& failure) {
+  return RunWatched(job, watched, failure, [&](platform::DrawControl& control) {
     return job.document->DrawPage(number, box, rotation, scale, bitmap, platform::PdfDocument::Content::OpaqueWhite,
                                   &control, &failure);
   });
@@ -131,6 +131,8 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
   }
 
   std::string failure;
+  // One deadline for everything the page takes, from here on.
+  WatchedPage watched(job.watch);
   const bool succeeded = [&]() -> bool {
     if (pageNumber < 1 || pageNumber > std::numeric_limits<int>::max()) {
       failure = "the page does not exist";
@@ -173,7 +175,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     if (fitsInts && pixels * 4 > static_cast<double>(BandMemoryBudget(job)) && pixels <= kMaxBandedPixels &&
         CanRenderInBands(job)) {
       const PageArea area{number, box, page->rotation, s * page->userUnit, static_cast<int>(width),
-                          static_cast<int>(height), model};
+                          static_cast<int>(height), model, &watched};
       return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load(), failure);
     }
     const bool tooLarge = width < 0 || height < 0 || width > std::numeric_limits<int>::max() ||
@@ -206,7 +208,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     std::memset(bitmap.data, BackgroundByte(model), bitmap.bytesPerRow * bitmap.height);
 
     if (ShouldStop(job)) return StoppedPage(job, failure);
-    if (!DrawWatched(job, number, box, page->rotation, s * page->userUnit, bitmap, failure)) return false;
+    if (!DrawWatched(job, watched, number, box, page->rotation, s * page->userUnit, bitmap, failure)) return false;
     bitmap.knownOpaque = true;  // drawn over opaque white
     if (ShouldStop(job)) return StoppedPage(job, failure);
     if (gRenderOnly.load(std::memory_order_relaxed)) return true;
@@ -224,7 +226,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
       return false;
     }
     if (ShouldStop(job)) return StoppedPage(job, failure);
-    return WriteImageFile(job, bitmap, outputURL, &failure);
+    return WriteImageFile(job, bitmap, outputURL, &failure, &watched);
   }();
 
   if (succeeded) {

@@ -7,7 +7,7 @@
 namespace pictavel {
 
 namespace {
-// How soon a cancel or an exhausted budget reaches a drawing.
+// How soon a cancel or an exhausted budget reaches a page.
 constexpr auto kTick = std::chrono::milliseconds(50);
 }  // namespace
 
@@ -15,6 +15,43 @@ std::string SecondsText(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g s", seconds);
   return text;
+}
+
+WatchedPage::WatchedPage(PageWatch* watch) : watch_(watch), start_(std::chrono::steady_clock::now()) {
+  if (!watch_) return;
+  std::lock_guard lock(watch_->mutex_);
+  watch_->pages_.insert(this);
+}
+
+WatchedPage::~WatchedPage() {
+  if (!watch_) return;
+  std::lock_guard lock(watch_->mutex_);
+  watch_->pages_.erase(this);
+}
+
+void WatchedPage::Attach(platform::DrawControl& control) {
+  if (!watch_) return;
+  std::lock_guard lock(watch_->mutex_);
+  drawing_ = &control;
+  if (Stopped()) control.Abort();
+}
+
+void WatchedPage::Detach() {
+  if (!watch_) return;
+  std::lock_guard lock(watch_->mutex_);
+  drawing_ = nullptr;
+}
+
+std::string WatchedPage::Reason() const {
+  if (!watch_) return {};
+  std::lock_guard lock(watch_->mutex_);
+  return reason_;
+}
+
+void WatchedPage::Stop(std::string reason) {
+  reason_ = std::move(reason);
+  stopped_.store(true, std::memory_order_release);
+  if (drawing_) drawing_->Abort();
 }
 
 PageWatch::PageWatch(std::function<bool()> cancelled, double secondsPerPage)
@@ -29,42 +66,23 @@ PageWatch::~PageWatch() {
   thread_.join();
 }
 
-int PageWatch::Watch(platform::DrawControl& control) {
-  std::lock_guard lock(mutex_);
-  const int key = nextKey_++;
-  drawings_.emplace(key, Drawing{&control, std::chrono::steady_clock::now(), {}});
-  return key;
-}
-
-std::string PageWatch::Unwatch(int key) {
-  std::lock_guard lock(mutex_);
-  const auto found = drawings_.find(key);
-  if (found == drawings_.end()) return {};
-  std::string reason = std::move(found->second.stopReason);
-  drawings_.erase(found);
-  return reason;
-}
-
 void PageWatch::Run() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     wake_.wait_for(lock, kTick, [this] { return stopping_; });
-    if (stopping_ || drawings_.empty()) continue;
+    if (stopping_ || pages_.empty()) continue;
     // Asked without the lock: the answer may take the caller's own locks.
     lock.unlock();
     const bool cancelled = cancelled_ && cancelled_();
     lock.lock();
     const auto now = std::chrono::steady_clock::now();
-    for (auto& [key, drawing] : drawings_) {
-      if (!drawing.stopReason.empty()) continue;
+    for (WatchedPage* page : pages_) {
+      if (page->Stopped()) continue;
       if (cancelled) {
-        drawing.stopReason = "cancelled";
-      } else if (now - drawing.start > budget_) {
-        drawing.stopReason = "drawing the page took longer than " + SecondsText(budget_.count());
-      } else {
-        continue;
+        page->Stop("cancelled");
+      } else if (now - page->start_ > budget_) {
+        page->Stop("the page took longer than " + SecondsText(budget_.count()));
       }
-      drawing.control->Abort();
     }
   }
 }

@@ -142,6 +142,7 @@ std::optional<std::chrono::milliseconds> WatchBatch::TimeToSettle(const std::fil
 
 std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& settings, const WatchControl& control,
                                                          const Report& report) {
+  batchRun_.emplace();
   std::optional<std::chrono::milliseconds> lookAgain;
   auto lookAgainIn = [&lookAgain](std::chrono::milliseconds wait) {
     wait = std::max(wait, kShortestLookAgain);
@@ -293,6 +294,7 @@ WatchBatch::Outcome WatchBatch::Convert(const WatchSettings& settings, const Wat
   choice.source = file;
   choice.separateFolder = settings.createSeparateFolder;
   choice.overwrite = settings.request.overwriteExisting != 0;
+  choice.run = &*batchRun_;
   const auto kept = keptOutputs_.find(file);
   if (kept != keptOutputs_.end()) choice.previous = &kept->second;
   std::string failure;

@@ -32,6 +32,7 @@
 
 #include "ImageConversion.h"
 #include "WatchOutputs.h"
+#include "OutputRun.h"
 
 namespace pictavel {
 
@@ -129,6 +130,10 @@ class WatchBatch {
   std::chrono::milliseconds destinationBackOff_{0};
   std::atomic<bool> retryFailed_{false};
   bool cleanedUp_ = false;  // abandoned work folders removed since the start
+  // What this watch's batch has put into place it never replaces itself,
+  // whatever the overwrite setting: two documents of the same name each keep
+  // their images.
+  std::optional<OutputRun> batchRun_;
 };
 
 }  // namespace pictavel

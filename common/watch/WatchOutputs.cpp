@@ -122,6 +122,7 @@ std::optional<OutputSet> InstallOutputs(const WorkFolder& work, const InstallCho
   Identity(set.folder, set.folderDevice, set.folderInode);
   OutputPlacement placement;
   placement.replace = choice.overwrite;
+  placement.run = choice.run;
   placement.Protect(choice.source);
   std::vector<std::string> replaced;
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "OutputRun.h"
+
 namespace pictavel {
 
 struct OutputFile {
@@ -59,6 +61,8 @@ struct InstallChoice {
   bool separateFolder = true;
   bool overwrite = false;
   const OutputSet* previous = nullptr;  // to be replaced, when known
+  // What the run put into place before is never replaced by it.
+  OutputRun* run = nullptr;
 };
 
 // Moves every file of `work` into place and answers the set they now form.

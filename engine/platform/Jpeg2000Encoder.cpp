@@ -40,20 +40,45 @@ Layout LayoutFor(const PageBitmap& image, bool hasAlpha) {
   return {3, OPJ_CLRSPC_SRGB, AlphaRows::Drop};
 }
 
-// OpenJPEG takes the samples of one component after the other.
-std::vector<std::uint8_t> PlanarSamples(const PageBitmap& image, const Layout& layout) {
-  const std::size_t plane = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
-  std::vector<std::uint8_t> planes(plane * static_cast<std::size_t>(layout.components));
-  PageRows rows(image, layout.alpha, ColourRows::GrayOrRgb);
-  for (int r = 0; r < image.height; ++r) {
-    const std::uint8_t* row = rows.Row(r);
-    const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(image.width);
+// The page goes to OpenJPEG a tile at a time, so that its working memory
+// (32-bit samples, code blocks) is that of one tile whatever the page's
+// size, and a stop is seen between tiles.
+constexpr int kLargestTileSide = 1024;
+constexpr int kSmallestTileSide = 128;
+// OpenJPEG's memory for a tile, per sample: the 8-bit samples handed over,
+// its 32-bit copy and the code blocks' buffers, with room to spare.
+constexpr std::uint64_t kTileBytesPerSample = 16;
+
+// The side of the square tiles: the largest power of two up to 1024 whose
+// tile's working memory takes at most half the budget.
+int TileSide(const ImageProperties& properties, int components) {
+  int side = kLargestTileSide;
+  if (properties.workingMemory == 0) return side;
+  const auto bytes = [&](int s) {
+    return static_cast<std::uint64_t>(s) * static_cast<std::uint64_t>(s) * kTileBytesPerSample *
+           static_cast<std::uint64_t>(components);
+  };
+  while (side > kSmallestTileSide && bytes(side) > properties.workingMemory / 2) side /= 2;
+  return side;
+}
+
+struct TileRect {
+  int x0, y0, width, height;
+};
+
+// The samples of one tile, one component after the other, as opj_write_tile
+// takes them.
+void PlanarTile(PageRows& rows, const TileRect& tile, const Layout& layout, std::vector<std::uint8_t>& planes) {
+  const std::size_t plane = static_cast<std::size_t>(tile.width) * static_cast<std::size_t>(tile.height);
+  planes.resize(plane * static_cast<std::size_t>(layout.components));
+  for (int r = 0; r < tile.height; ++r) {
+    const std::uint8_t* row = rows.Row(tile.y0 + r, tile.x0, tile.width);
+    const std::size_t rowStart = static_cast<std::size_t>(r) * static_cast<std::size_t>(tile.width);
     for (int c = 0; c < layout.components; ++c) {
       std::uint8_t* out = planes.data() + plane * static_cast<std::size_t>(c) + rowStart;
-      for (int x = 0; x < image.width; ++x) out[x] = row[static_cast<std::size_t>(x * layout.components + c)];
+      for (int x = 0; x < tile.width; ++x) out[x] = row[static_cast<std::size_t>(x * layout.components + c)];
     }
   }
-  return planes;
 }
 
 // Every resolution level halves the image; the smallest must keep a pixel.
@@ -64,10 +89,14 @@ int ResolutionLevels(int width, int height) {
   return levels;
 }
 
-void SetCompression(opj_cparameters_t& parameters, float quality, const PageBitmap& image, const Layout& layout) {
+void SetCompression(opj_cparameters_t& parameters, float quality, const PageBitmap& image, const Layout& layout,
+                    int tileSide) {
   opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
-  parameters.numresolution = ResolutionLevels(image.width, image.height);
+  parameters.numresolution = ResolutionLevels(std::min(image.width, tileSide), std::min(image.height, tileSide));
+  parameters.tile_size_on = OPJ_TRUE;
+  parameters.cp_tdx = tileSide;
+  parameters.cp_tdy = tileSide;
   parameters.tcp_mct = layout.components >= 3 ? 1 : 0;  // decorrelate the colours
   if (quality >= 1.0f) {
     parameters.irreversible = 0;
@@ -126,8 +155,8 @@ OPJ_BOOL SeekTo(OPJ_OFF_T offset, void* userData) {
 void RecordError(const char*, void* failed) { *static_cast<bool*>(failed) = true; }
 void DropMessage(const char*, void*) {}
 
-bool Encode(const PageBitmap& image, const Layout& layout, float quality, std::vector<std::uint8_t>& out) {
-  std::vector<std::uint8_t> planes = PlanarSamples(image, layout);
+bool Encode(const PageBitmap& image, const Layout& layout, float quality, int tileSide,
+            const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   std::array<opj_image_cmptparm_t, 4> componentParameters{};
   for (int c = 0; c < layout.components; ++c) {
     opj_image_cmptparm_t& component = componentParameters[static_cast<std::size_t>(c)];
@@ -138,8 +167,8 @@ bool Encode(const PageBitmap& image, const Layout& layout, float quality, std::v
     component.prec = 8;
     component.sgnd = 0;
   }
-  // The samples go in as one tile covering the page (opj_write_tile), so
-  // they need not be widened to OpenJPEG's 32-bit sample arrays first.
+  // The samples go in tile by tile (opj_write_tile), so they need not be
+  // widened to OpenJPEG's 32-bit sample arrays first.
   std::unique_ptr<opj_image_t, ImageDeleter> opjImage(opj_image_tile_create(
       static_cast<OPJ_UINT32>(layout.components), componentParameters.data(), layout.colorSpace));
   if (!opjImage) return false;
@@ -150,7 +179,7 @@ bool Encode(const PageBitmap& image, const Layout& layout, float quality, std::v
   if (layout.alpha == AlphaRows::Straight) opjImage->comps[3].alpha = 1;  // opacity, not premultiplied
 
   opj_cparameters_t parameters;
-  SetCompression(parameters, quality, image, layout);
+  SetCompression(parameters, quality, image, layout, tileSide);
   std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_JP2));
   if (!codec) return false;
   bool failed = false;
@@ -167,11 +196,21 @@ bool Encode(const PageBitmap& image, const Layout& layout, float quality, std::v
   opj_stream_set_skip_function(stream.get(), SkipBytes);
   opj_stream_set_seek_function(stream.get(), SeekTo);
 
-  const bool encoded = opj_start_compress(codec.get(), opjImage.get(), stream.get()) &&
-                       opj_write_tile(codec.get(), 0, planes.data(), static_cast<OPJ_UINT32>(planes.size()),
-                                      stream.get()) &&
-                       opj_end_compress(codec.get(), stream.get());
-  return encoded && !failed;
+  if (!opj_start_compress(codec.get(), opjImage.get(), stream.get())) return false;
+  PageRows rows(image, layout.alpha, ColourRows::GrayOrRgb);
+  std::vector<std::uint8_t> planes;
+  OPJ_UINT32 index = 0;
+  for (int y0 = 0; y0 < image.height; y0 += tileSide) {
+    for (int x0 = 0; x0 < image.width; x0 += tileSide, ++index) {
+      if (StopRequested(properties)) return false;
+      const TileRect tile{x0, y0, std::min(tileSide, image.width - x0), std::min(tileSide, image.height - y0)};
+      PlanarTile(rows, tile, layout, planes);
+      if (!opj_write_tile(codec.get(), index, planes.data(), static_cast<OPJ_UINT32>(planes.size()), stream.get())) {
+        return false;
+      }
+    }
+  }
+  return opj_end_compress(codec.get(), stream.get()) && !failed;
 }
 
 }  // namespace
@@ -181,13 +220,17 @@ bool EncodeJPEG2000Image(const PageBitmap& image, const ImageProperties& propert
   out.clear();
   if (!IsReadableBitmap(image)) return false;
   const Layout layout = LayoutFor(image, properties.hasAlpha);
-  // OpenJPEG takes the page's samples as one block with a 32-bit length.
-  const std::uint64_t samples = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) *
-                                static_cast<std::uint64_t>(layout.components);
-  if (samples > std::numeric_limits<OPJ_UINT32>::max()) return false;
+  // Tile numbers are 16-bit: a page needing more tiles takes larger ones.
+  int tileSide = TileSide(properties, layout.components);
+  const auto tiles = [&](int side) {
+    return static_cast<std::uint64_t>((image.width + side - 1) / side) *
+           static_cast<std::uint64_t>((image.height + side - 1) / side);
+  };
+  while (tiles(tileSide) > 65535 && tileSide < kLargestTileSide) tileSide *= 2;
+  if (tiles(tileSide) > 65535) return false;
 
   const float quality = properties.lossyCompressionQuality.value_or(kDefaultQuality);
-  bool encoded = Encode(image, layout, std::isnan(quality) ? kDefaultQuality : quality, out);
+  bool encoded = Encode(image, layout, std::isnan(quality) ? kDefaultQuality : quality, tileSide, properties, out);
   if (encoded) {
     if (const auto dpi = GivenResolution(properties)) encoded = InsertJp2ResolutionBox(out, *dpi);
   }

@@ -97,15 +97,37 @@ struct MultiPageTiffFile::State {
   bool closed = false;
   bool placed = false;
   MultiPageTiffFile::Publisher publish;
+  MultiPageTiffFile::Storage storage;
   int openError = 0;
   std::string failure;
 };
 
-MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish)
+namespace {
+
+void RemoveTemporary(const MultiPageTiffFile::State& state) {
+  if (state.storage.remove) {
+    state.storage.remove(state.temporaryPath);
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(state.temporaryPath, ignored);
+  }
+}
+
+}  // namespace
+
+MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish, Storage storage)
     : state_(std::make_unique<State>()) {
   state_->finalPath = finalPath;
   state_->publish = std::move(publish);
-  std::optional<TemporaryFile> temporary = CreateTemporaryBeside(finalPath);
+  state_->storage = std::move(storage);
+  std::optional<TemporaryFile> temporary;
+  if (state_->storage.create) {
+    TemporaryFile made;
+    made.fd = state_->storage.create(made.path);
+    if (made.fd >= 0) temporary = std::move(made);
+  } else {
+    temporary = CreateTemporaryBeside(finalPath);
+  }
   if (!temporary) {
     state_->openError = errno ? errno : EIO;
     return;
@@ -118,8 +140,7 @@ MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath, Pub
   if (state_->tiff == nullptr) {
     state_->openError = EIO;
     ::close(temporary->fd);
-    std::error_code ignored;
-    std::filesystem::remove(temporary->path, ignored);
+    RemoveTemporary(*state_);
     state_->temporaryPath.clear();
   }
 }
@@ -149,7 +170,7 @@ bool MultiPageTiffFile::Close() {
       state.placed = !error;
     }
   }
-  if (!state.placed) std::filesystem::remove(state.temporaryPath, error);
+  if (!state.placed) RemoveTemporary(state);
   return state.placed;
 }
 

@@ -22,8 +22,16 @@ class MultiPageTiffFile {
   // final path.
   using Publisher = std::function<bool(const std::filesystem::path& temporary, std::string& failure)>;
 
+  // Makes the temporary file (its descriptor, or -1 with errno set) and
+  // removes it again, where the caller wants it made. Without them, it is
+  // made beside the final path.
+  struct Storage {
+    std::function<int(std::filesystem::path& temporary)> create;
+    std::function<void(const std::filesystem::path& temporary)> remove;
+  };
+
   // Opens the temporary file; check IsOpen().
-  explicit MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish = {});
+  explicit MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish = {}, Storage storage = {});
   ~MultiPageTiffFile();
   MultiPageTiffFile(const MultiPageTiffFile&) = delete;
   MultiPageTiffFile& operator=(const MultiPageTiffFile&) = delete;

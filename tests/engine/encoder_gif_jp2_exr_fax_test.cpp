@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <sstream>
 #include <string>
 #include <vector>
@@ -232,6 +235,19 @@ TEST(LibraryWriters, GifRefusesSidesBeyond16Bits) {
   std::vector<std::uint8_t> out;
   EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer("com.compuserve.gif", image.bitmap, Properties(true), out));
   EXPECT_TRUE(out.empty());
+}
+
+// libimagequant loses a row buffer for every image of more than 4,194,304
+// pixels it maps; a long watch of large GIF pages added that up.
+TEST(LibraryWriters, LargeGifLeavesNoMemoryBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+  OwnedBitmap image(ColorSpaceModel::RGB, 2200, 2000, {255, 10, 200, 30});
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer("com.compuserve.gif", image.bitmap, Properties(true), out));
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+  GTEST_SKIP() << "leaks are found by the AddressSanitizer build";
+#endif
 }
 
 // Lossless, so the straight colour must come back exactly; the resolution

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReasonCase{"UnwritableFolder", [](Request& r, const fs::path&) { r.destination = "/sys"; }, false,
                    "cannot write into the folder /sys"},
-        ReasonCase{"MissingFolder", [](Request& r, const fs::path& d) { r.destination = d / "gone"; }, false,
+        ReasonCase{"MissingFolder", [](Request& r, const fs::path& d) { r.destination = d / "gone"; }, true,
                    "does not exist"},
         ReasonCase{"NameTooLong", [](Request& r, const fs::path&) { r.record.outputBaseName = &kLongName; }, false,
                    "the file name is too long"},

@@ -138,9 +138,33 @@ TEST_P(PageBudget, APageOverBudgetFailsWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Heavy, PageBudget,
-    testing::Values(BudgetCase{"Time", {0.5, 0}, "drawing the page took longer than 0.5 s"},
+    testing::Values(BudgetCase{"Time", {0.5, 0}, "the page took longer than 0.5 s"},
                     BudgetCase{"Memory", {0, 4 << 20}, "drawing the page needs more than 4 MB of memory"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Many bands that each draw well within the limit: the limit is the page's,
+// across all its bands and its encoding, not each band's.
+class BandedPageTime : public testing::TestWithParam<std::int32_t> {};
+
+TEST_P(BandedPageTime, ABandedPageFailsAtItsDeadline) {
+  TempDir dir;
+  const fs::path pdf = dir.path() / "bands.pdf";
+  FixturePage page;
+  page.content.clear();
+  for (int i = 0; i < 20000; ++i) page.content += i % 2 ? "1 0 0 rg 0 0 612 792 re f\n" : "0 0 1 rg 0 0 612 792 re f\n";
+  fixtures::WritePdf(pdf, {page});
+  Request request(pdf, dir.path(), GetParam(), 72);
+  request.record.pageBudget.seconds = 2.0;
+  request.record.pageBudget.bandMemoryBytes = 612 * 4 * 2;  // two rows a band: about 400 bands
+  const auto start = Clock::now();
+  EXPECT_EQ(request.Run(), 0);
+  EXPECT_LT(SecondsSince(start), 4.0);
+  ASSERT_EQ(request.report.failedPages.size(), 1u);
+  EXPECT_EQ(request.report.failedPages[0].reason, "the page took longer than 2 s");
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"bands.pdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, BandedPageTime, testing::Values(pictavel::kImageTypePNG, pictavel::kImageTypeTIFF));
 
 struct BoxCase {
   const char* label;

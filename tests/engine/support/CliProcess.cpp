@@ -54,14 +54,14 @@ CliProcess::~CliProcess() {
 int CliProcess::Wait() {
   if (pid_ <= 0) return -1;
   if (!reaped_) {
-    reaped_ = waitpid(pid_, &status_, 0) == pid_;
+    reaped_ = wait4(pid_, &status_, 0, &usage_) == pid_;
   }
   return reaped_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 bool CliProcess::Running() {
   if (pid_ <= 0 || reaped_) return false;
-  if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+  if (wait4(pid_, &status_, WNOHANG, &usage_) == pid_) reaped_ = true;
   return !reaped_;
 }
 

@@ -2,6 +2,7 @@
 // environment, stdin from /dev/null and stdout/stderr into files.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -27,12 +28,15 @@ class CliProcess {
   void Signal(int signal);
 
   std::string Stderr() const;
+  // The process's peak resident memory, in kilobytes, once it has ended.
+  long PeakKilobytes() const { return reaped_ ? usage_.ru_maxrss : 0; }
   pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
   int status_ = -1;
   bool reaped_ = false;
+  struct rusage usage_ {};
   std::filesystem::path err_;
 };
 
