@@ -140,6 +140,30 @@ TEST(WatchBatchTest, PostProcessingDeletesMovesOrRenames) {
   }
 }
 
+std::string ReadBytes(const fs::path& file);
+
+// Two documents of one name ("a.pdf" and "a.ai") in one batch both make
+// "a.png": the second takes a free name instead of replacing the first's
+// image, while an image from before the batch is still replaced as asked.
+TEST(WatchBatchTest, SameNamedDocumentsOfOneBatchEachKeepTheirImagesUnderOverwrite) {
+  fixtures::TempDir root;
+  WatchSettings settings = FastSettings(root.path());
+  settings.createSeparateFolder = false;
+  settings.postProcessing = pictavel::kWatchDeleteSource;
+  settings.request.overwriteExisting = true;
+  fs::create_directories(settings.destinationFolder);
+  WriteText(settings.destinationFolder / "a.png", "from before");
+  WriteGoodPdf(settings.sourceFolder / "a.pdf");
+  WriteGoodPdf(settings.sourceFolder / "a.ai");
+  WatchBatch batch;
+  const BatchRun run = RunBatch(batch, settings);
+  ASSERT_EQ(run.reports.size(), 2u);
+  for (const WatchFileReport& report : run.reports) EXPECT_TRUE(report.problem.empty()) << report.problem;
+  EXPECT_EQ(Names(settings.destinationFolder), (std::vector<std::string>{"a 1.png", "a.png"}));
+  for (const char* name : {"a.png", "a 1.png"})
+    EXPECT_NE(ReadBytes(settings.destinationFolder / name), "from before") << name;
+}
+
 TEST(WatchBatchTest, FailedFileStaysLeavesNoFolderAndWaitsUntilChanged) {
   fixtures::TempDir root;
   const WatchSettings settings = FastSettings(root.path());
