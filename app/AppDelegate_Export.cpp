@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <system_error>
 
@@ -145,13 +146,24 @@ bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion re
   });
   request.protectedFiles = &exportDocuments_;
   request.outputRun = exportRun_.get();
+  // The document's own folder is held from here, so that a failed document
+  // removes only what it wrote there, even when the folder was moved or
+  // replaced meanwhile; it is let go of when the document is done.
+  std::string holdFailure;
+  const bool held = exportSeparateFolder_ && paths.madeOwnFolder &&
+                    exportRun_->Hold(paths.outputFolder, holdFailure, true);
+  const auto release = qScopeGuard([&] {
+    if (held) exportRun_->Release(paths.outputFolder);
+  });
   ConversionReport report;
   const bool converted = ConvertPDFToImages(&request, &report) != 0;
   // A cancel keeps what was written; only a document that failed leaves no
   // folder of its own behind.
   const bool cancelled = ExportShouldStop() && report.failedPages.empty() && report.documentFailure.empty();
   if (!converted && !cancelled) {
-    if (exportSeparateFolder_ && paths.madeOwnFolder) {
+    if (held) {
+      exportRun_->RemoveOwnFolder(paths.outputFolder);
+    } else if (exportSeparateFolder_ && paths.madeOwnFolder) {
       std::error_code ignored;
       fs::remove_all(paths.outputFolder, ignored);
     }
