@@ -10,6 +10,7 @@
 #include "BmpEncoder.h"
 #include "ByteSink.h"
 #include "FaxEncoder.h"
+#include "Jpeg2000Encoder.h"
 #include "JpegEncoder.h"
 #include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
@@ -45,6 +46,7 @@ constexpr SinkEntry kSinks[] = {
     {"com.adobe.photoshop-image", CreatePhotoshopRowSink},
     {"com.sgi.sgi-image", CreateSGIRowSink},
     {"com.apple.pict", CreatePICTRowSink},
+    {"public.jpeg-2000", CreateJPEG2000RowSink},
 };
 
 RowSinkMaker FindSink(std::string_view typeIdentifier) {

@@ -82,6 +82,8 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"sgi rgb", pictavel::kImageTypeSGI, pictavel::kColorModelRGB},
       {"sgi gray", pictavel::kImageTypeSGI, pictavel::kColorModelGray},
       {"pict rgb", pictavel::kImageTypePICT, pictavel::kColorModelRGB},
+      {"jpeg 2000 rgb", pictavel::kImageTypeJPEG2000, pictavel::kColorModelRGB},
+      {"jpeg 2000 gray", pictavel::kImageTypeJPEG2000, pictavel::kColorModelGray},
   };
   TempDir dir;
   for (const Case& c : cases) {
