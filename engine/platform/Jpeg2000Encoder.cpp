@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <openjpeg.h>
 
@@ -63,19 +64,25 @@ std::uint64_t TileCount(int side, const PageShape& shape) {
          static_cast<std::uint64_t>((shape.height + side - 1) / side);
 }
 
-// The side of the square tiles: the largest power of two up to 1024 whose
-// working memory takes at most half the budget; larger when tile numbers
-// (16 bits) would run out. Zero when no side fits the page in the budget.
-int TileSide(const PageShape& shape, const ImageProperties& properties, int components) {
-  const std::uint64_t budget = properties.workingMemory;
-  int side = kLargestTileSide;
-  if (budget != 0) {
-    while (side > kSmallestTileSide && EncoderBytes(side, shape.width, components) > budget / 2) side /= 2;
-  }
+// The smallest tile side whose tile numbers (16 bits) do not run out; zero
+// when even the largest tiles are too many.
+int SmallestTileSide(const PageShape& shape) {
+  int side = kSmallestTileSide;
   while (TileCount(side, shape) > 65535 && side < kLargestTileSide) side *= 2;
-  if (TileCount(side, shape) > 65535) return 0;
-  if (budget != 0 && EncoderBytes(side, shape.width, components) > budget) return 0;
-  return side;
+  return TileCount(side, shape) > 65535 ? 0 : side;
+}
+
+// The side of the square tiles: the largest power of two up to 1024 whose
+// working memory takes at most half the budget, and no smaller than tile
+// numbers allow. Zero when no side fits the page in the budget.
+int TileSide(const PageShape& shape, const ImageProperties& properties, int components) {
+  const int smallest = SmallestTileSide(shape);
+  if (smallest == 0) return 0;
+  const std::uint64_t budget = properties.workingMemory;
+  if (budget == 0) return kLargestTileSide;
+  int side = kLargestTileSide;
+  while (side > smallest && EncoderBytes(side, shape.width, components) > budget / 2) side /= 2;
+  return EncoderBytes(side, shape.width, components) > budget ? 0 : side;
 }
 
 struct TileRect {
@@ -284,6 +291,23 @@ std::unique_ptr<RowSink> CreateJPEG2000RowSink(const PageShape& shape, const Ima
   auto sink = std::make_unique<Jp2Sink>(shape, layout, tileSide, properties, output);
   if (!sink->Start(std::isnan(given) ? kDefaultQuality : given)) return nullptr;
   return sink;
+}
+
+std::string JPEG2000Refusal(const PageShape& shape, const ImageProperties& properties) {
+  const int components = LayoutFor(shape, properties.hasAlpha).components;
+  if (shape.width <= 0 || shape.height <= 0 || TileSide(shape, properties, components) != 0) return {};
+  const int side = SmallestTileSide(shape);
+  if (side == 0) return "JPEG 2000 cannot hold a page of " + std::to_string(shape.width) + " x " +
+                        std::to_string(shape.height) + " pixels";
+  constexpr std::uint64_t kMegabyte = 1 << 20;
+  const std::uint64_t needed = EncoderBytes(side, shape.width, components);
+  const std::uint64_t tile = EncoderBytes(side, 0, components);
+  const std::uint64_t widest =
+      properties.workingMemory > tile ? (properties.workingMemory - tile) / (static_cast<std::uint64_t>(side) * components) : 0;
+  return "encoding JPEG 2000 would need " + std::to_string((needed + kMegabyte - 1) / kMegabyte) +
+         " MB for a page " + std::to_string(shape.width) + " pixels wide, over the page memory limit of " +
+         std::to_string(properties.workingMemory / kMegabyte) + " MB (pages up to " + std::to_string(widest) +
+         " pixels wide fit)";
 }
 
 bool EncodeJPEG2000Image(const PageBitmap& image, const ImageProperties& properties,

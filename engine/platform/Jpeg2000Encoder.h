@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ImageEncoder.h"
@@ -30,5 +31,9 @@ bool EncodeJPEG2000Image(const PageBitmap& image, const ImageProperties& propert
 // encoder within `workingMemory`.
 std::unique_ptr<RowSink> CreateJPEG2000RowSink(const PageShape& shape, const ImageProperties& properties,
                                                ByteOutput& output);
+
+// Why CreateJPEG2000RowSink refuses a page of `shape` (the encoder's working
+// memory, or too many tiles); empty when it does not.
+std::string JPEG2000Refusal(const PageShape& shape, const ImageProperties& properties);
 
 }  // namespace pictavel::platform

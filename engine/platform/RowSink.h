@@ -83,6 +83,11 @@ class RowSink {
 std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
                                        const ImageProperties& properties, ByteOutput& output);
 
+// Why CreateRowSink gives no writer for a page of `shape`, when the page's
+// limits (its memory) are the reason; empty otherwise.
+std::string RowSinkRefusal(const std::string& typeIdentifier, const PageShape& shape,
+                           const ImageProperties& properties);
+
 // True when the type has a writer that takes rows in order.
 bool TakesRowsInOrder(const std::string& typeIdentifier);
 

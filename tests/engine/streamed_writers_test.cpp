@@ -158,3 +158,25 @@ TEST(StreamedWriter, SgiNoiseEndsVerbatim) {
 }
 
 }  // namespace
+
+// A JPEG 2000 page waits in a strip one tile high, so its width sets the
+// encoder's memory: a letter page at 4,608 dpi fits 64 MB in small tiles
+// and is refused under 16 MB, with the reason, before any row is drawn.
+TEST(StreamedWriter, Jpeg2000KeepsItsStripWithinThePageMemoryLimit) {
+  const pictavel::platform::PageShape letter{39168, 50688, ColorSpaceModel::RGB, true};
+  for (const std::uint64_t megabytes : {64u, 16u}) {
+    ImageProperties properties;
+    properties.workingMemory = megabytes << 20;
+    Bytes out;
+    pictavel::platform::VectorOutput output(out);
+    const auto sink = pictavel::platform::CreateRowSink("public.jpeg-2000", letter, properties, output);
+    const std::string refusal = pictavel::platform::RowSinkRefusal("public.jpeg-2000", letter, properties);
+    if (megabytes == 64) {
+      EXPECT_NE(sink, nullptr);
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(sink, nullptr);
+      EXPECT_NE(refusal.find("over the page memory limit of 16 MB"), std::string::npos) << refusal;
+    }
+  }
+}
