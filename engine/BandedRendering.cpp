@@ -51,7 +51,11 @@ bool DrawBands(ConversionJob& job, const PageArea& page, platform::RowSink* sink
   band.width = page.width;
   band.model = page.model;
   band.bytesPerRow = static_cast<std::size_t>(platform::BytesPerPixel(page.model)) * static_cast<std::size_t>(page.width);
-  const int rows = BandRows(BandMemoryBudget(job), band.bytesPerRow, page.height);
+  int rows = BandRows(BandMemoryBudget(job), band.bytesPerRow, page.height);
+  // Bands cut where the writer wants them spare it copying rows aside.
+  if (const int whole = sink != nullptr ? sink->RowsTakenWhole() : 1; rows > whole && rows < page.height) {
+    rows -= rows % whole;
+  }
   std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
       static_cast<std::uint8_t*>(std::malloc(band.bytesPerRow * static_cast<std::size_t>(rows))));
   if (!buffer) {

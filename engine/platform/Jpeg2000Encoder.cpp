@@ -220,6 +220,8 @@ class Jp2Sink final : public RowSink {
     return true;
   }
 
+  int RowsTakenWhole() const override { return tileSide_; }
+
   bool Finish() override {
     if (failed_ || stripTop_ != shape_.height) return Fail();
     std::vector<std::uint8_t>().swap(planes_);

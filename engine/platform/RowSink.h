@@ -75,6 +75,9 @@ class RowSink {
   // After the last row: completes the file. False when rows are missing or
   // anything failed; the output then holds no usable file.
   virtual bool Finish() = 0;
+  // Bands of a multiple of this many rows are taken without a copy; others
+  // wait in the writer's own buffer.
+  virtual int RowsTakenWhole() const { return 1; }
 };
 
 // A writer that takes the rows of a page of `shape` for the type
