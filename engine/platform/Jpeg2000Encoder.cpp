@@ -304,8 +304,8 @@ std::string JPEG2000Refusal(const PageShape& shape, const ImageProperties& prope
   constexpr std::uint64_t kMegabyte = 1 << 20;
   const std::uint64_t needed = EncoderBytes(side, shape.width, components);
   const std::uint64_t tile = EncoderBytes(side, 0, components);
-  const std::uint64_t widest =
-      properties.workingMemory > tile ? (properties.workingMemory - tile) / (static_cast<std::uint64_t>(side) * components) : 0;
+  const std::uint64_t stripRow = static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(components);
+  const std::uint64_t widest = properties.workingMemory > tile ? (properties.workingMemory - tile) / stripRow : 0;
   return "encoding JPEG 2000 would need " + std::to_string((needed + kMegabyte - 1) / kMegabyte) +
          " MB for a page " + std::to_string(shape.width) + " pixels wide, over the page memory limit of " +
          std::to_string(properties.workingMemory / kMegabyte) + " MB (pages up to " + std::to_string(widest) +
