@@ -51,7 +51,11 @@ bool DrawBands(ConversionJob& job, const PageArea& page, platform::RowSink* sink
   band.width = page.width;
   band.model = page.model;
   band.bytesPerRow = static_cast<std::size_t>(platform::BytesPerPixel(page.model)) * static_cast<std::size_t>(page.width);
-  const int rows = BandRows(BandMemoryBudget(job), band.bytesPerRow, page.height);
+  int rows = BandRows(BandMemoryBudget(job), band.bytesPerRow, page.height);
+  // Bands cut where the writer wants them spare it copying rows aside.
+  if (const int whole = sink != nullptr ? sink->RowsTakenWhole() : 1; rows > whole && rows < page.height) {
+    rows -= rows % whole;
+  }
   std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
       static_cast<std::uint8_t*>(std::malloc(band.bytesPerRow * static_cast<std::size_t>(rows))));
   if (!buffer) {
@@ -136,15 +140,19 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
     }
     StreamedFile file(outputURL, job.placement);
     const platform::PageShape shape{page.width, page.height, page.model, true};  // drawn over opaque white
-    const auto sink =
-        platform::CreateRowSink(ImageTypeIdentifier(job.imageType), shape,
-                                CreateImageProperties(job, &page.watched->StopFlag()), file);
+    const std::string identifier = ImageTypeIdentifier(job.imageType);
+    const platform::ImageProperties properties = CreateImageProperties(job, &page.watched->StopFlag());
+    const auto sink = platform::CreateRowSink(identifier, shape, properties, file);
     // A writer that fails while its file does not says nothing of why.
     const auto writeFailure = [&](std::string otherwise) {
       failure = file.Error() != 0 ? WriteFailureReason(file.Error(), outputURL) : std::move(otherwise);
       return false;
     };
-    if (!sink) return writeFailure("this image type cannot hold a page of " + SizeText(page));
+    if (!sink) {
+      std::string refusal = platform::RowSinkRefusal(identifier, shape, properties);
+      return writeFailure(refusal.empty() ? "this image type cannot hold a page of " + SizeText(page)
+                                          : std::move(refusal));
+    }
     if (!DrawBands(job, page, sink.get(), failure)) {
       return failure == kRowsNotWritten ? writeFailure(failure) : false;
     }

@@ -83,34 +83,38 @@ std::vector<std::uint8_t> ResolutionSuperbox(Resolution dpi) {
 
 }  // namespace
 
-bool InsertJp2ResolutionBox(std::vector<std::uint8_t>& jp2, Resolution dpi) {
+Jp2HeaderSearch InsertJp2ResolutionBox(std::vector<std::uint8_t>& head, Resolution dpi,
+                                       std::uint64_t& insertedAt) {
+  static_assert(kSuperboxSize == kJp2ResolutionBoxSize);
   std::size_t offset = 0;
-  while (jp2.size() - offset >= kBoxHeader) {
-    std::uint8_t* box = jp2.data() + offset;
+  while (true) {
+    if (head.size() - offset < kBoxHeader) return Jp2HeaderSearch::NeedMoreBytes;
+    std::uint8_t* box = head.data() + offset;
     std::uint64_t length = ReadBigEndian(box, 4);
     const std::uint32_t type = static_cast<std::uint32_t>(ReadBigEndian(box + 4, 4));
     int lengthBytes = 4;
     std::size_t header = kBoxHeader;
     if (length == 1) {  // the length follows as 64 bits
-      if (jp2.size() - offset < kBoxHeader + 8) return false;
+      if (head.size() - offset < kBoxHeader + 8) return Jp2HeaderSearch::NeedMoreBytes;
       length = ReadBigEndian(box + kBoxHeader, 8);
       lengthBytes = 8;
       header += 8;
-    } else if (length == 0) {  // the box runs to the end of the file
-      length = jp2.size() - offset;
     }
-    if (length < header || length > jp2.size() - offset) return false;
+    // A box running to the end of the file (length 0) would leave no room
+    // for the codestream after the header.
+    if (length < header) return Jp2HeaderSearch::Malformed;
+    if (length > head.size() - offset) return Jp2HeaderSearch::NeedMoreBytes;
     if (type == kHeaderBox) {
       const std::uint64_t grown = length + kSuperboxSize;
-      if (lengthBytes == 4 && grown > std::numeric_limits<std::uint32_t>::max()) return false;
-      if (ReadBigEndian(box, 4) != 0) WriteBigEndian(lengthBytes == 8 ? box + kBoxHeader : box, lengthBytes, grown);
+      if (lengthBytes == 4 && grown > std::numeric_limits<std::uint32_t>::max()) return Jp2HeaderSearch::Malformed;
+      WriteBigEndian(lengthBytes == 8 ? box + kBoxHeader : box, lengthBytes, grown);
       const std::vector<std::uint8_t> superbox = ResolutionSuperbox(dpi);
-      jp2.insert(jp2.begin() + static_cast<std::ptrdiff_t>(offset + length), superbox.begin(), superbox.end());
-      return true;
+      insertedAt = offset + length;
+      head.insert(head.begin() + static_cast<std::ptrdiff_t>(insertedAt), superbox.begin(), superbox.end());
+      return Jp2HeaderSearch::Inserted;
     }
     offset += static_cast<std::size_t>(length);
   }
-  return false;
 }
 
 }  // namespace pictavel::platform

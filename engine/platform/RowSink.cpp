@@ -10,6 +10,7 @@
 #include "BmpEncoder.h"
 #include "ByteSink.h"
 #include "FaxEncoder.h"
+#include "Jpeg2000Encoder.h"
 #include "JpegEncoder.h"
 #include "OpenExrEncoder.h"
 #include "PdfImageEncoder.h"
@@ -24,9 +25,12 @@
 namespace pictavel::platform {
 namespace {
 
+using RefusalReason = std::string (*)(const PageShape&, const ImageProperties&);
+
 struct SinkEntry {
   std::string_view typeIdentifier;
   RowSinkMaker make;
+  RefusalReason refusal = nullptr;  // for writers refused by the page's limits, not the format's
 };
 
 // The formats whose files can be written from the top row down; the others
@@ -45,13 +49,19 @@ constexpr SinkEntry kSinks[] = {
     {"com.adobe.photoshop-image", CreatePhotoshopRowSink},
     {"com.sgi.sgi-image", CreateSGIRowSink},
     {"com.apple.pict", CreatePICTRowSink},
+    {"public.jpeg-2000", CreateJPEG2000RowSink, JPEG2000Refusal},
 };
 
-RowSinkMaker FindSink(std::string_view typeIdentifier) {
+const SinkEntry* FindEntry(std::string_view typeIdentifier) {
   for (const SinkEntry& entry : kSinks) {
-    if (entry.typeIdentifier == typeIdentifier) return entry.make;
+    if (entry.typeIdentifier == typeIdentifier) return &entry;
   }
   return nullptr;
+}
+
+RowSinkMaker FindSink(std::string_view typeIdentifier) {
+  const SinkEntry* entry = FindEntry(typeIdentifier);
+  return entry != nullptr ? entry->make : nullptr;
 }
 
 // Memory that owns its bytes, for scratch space beside in-memory files.
@@ -131,6 +141,12 @@ std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const 
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+std::string RowSinkRefusal(const std::string& typeIdentifier, const PageShape& shape,
+                           const ImageProperties& properties) {
+  const SinkEntry* entry = FindEntry(typeIdentifier);
+  return entry != nullptr && entry->refusal != nullptr ? entry->refusal(shape, properties) : std::string();
 }
 
 bool TakesRowsInOrder(const std::string& typeIdentifier) { return FindSink(typeIdentifier) != nullptr; }

@@ -75,6 +75,9 @@ class RowSink {
   // After the last row: completes the file. False when rows are missing or
   // anything failed; the output then holds no usable file.
   virtual bool Finish() = 0;
+  // Bands of a multiple of this many rows are taken without a copy; others
+  // wait in the writer's own buffer.
+  virtual int RowsTakenWhole() const { return 1; }
 };
 
 // A writer that takes the rows of a page of `shape` for the type
@@ -82,6 +85,11 @@ class RowSink {
 // when the format needs the whole page at once, or cannot hold this page.
 std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
                                        const ImageProperties& properties, ByteOutput& output);
+
+// Why CreateRowSink gives no writer for a page of `shape`, when the page's
+// limits (its memory) are the reason; empty otherwise.
+std::string RowSinkRefusal(const std::string& typeIdentifier, const PageShape& shape,
+                           const ImageProperties& properties);
 
 // True when the type has a writer that takes rows in order.
 bool TakesRowsInOrder(const std::string& typeIdentifier);

@@ -82,6 +82,8 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
       {"sgi rgb", pictavel::kImageTypeSGI, pictavel::kColorModelRGB},
       {"sgi gray", pictavel::kImageTypeSGI, pictavel::kColorModelGray},
       {"pict rgb", pictavel::kImageTypePICT, pictavel::kColorModelRGB},
+      {"jpeg 2000 rgb", pictavel::kImageTypeJPEG2000, pictavel::kColorModelRGB},
+      {"jpeg 2000 gray", pictavel::kImageTypeJPEG2000, pictavel::kColorModelGray},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -152,8 +154,8 @@ TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
 }
 
 // Types whose files need the whole page keep drawing it whole within the
-// machine's limit, and fail beyond it; a banded page its format cannot hold
-// fails. No failure leaves a file or a temporary behind.
+// machine's limit, and fail beyond it; a banded page its format cannot hold,
+// or whose writer would pass the page's memory limit, fails. No failure leaves a file or a temporary behind.
 TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
   TempDir dir;
   const fs::path letter = dir.path() / "letter.pdf";
@@ -168,6 +170,7 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
     std::uint64_t budget;
     bool succeeds;
     const char* reason;
+    std::uint64_t pageMemory = 0;
   };
   const Case cases[] = {
       {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true, ""},
@@ -178,12 +181,15 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
        "cannot hold a page of 70400 x 640 pixels"},
       {"photoshop too wide", wide, pictavel::kImageTypePhotoshop, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
+      {"jpeg 2000 strip over the page memory", wide, pictavel::kImageTypeJPEG2000, 4608, kOneMegabyte, false,
+       "would need 27 MB for a page 70400 pixels wide, over the page memory limit of 16 MB", 16 * kOneMegabyte},
   };
   for (const Case& c : cases) {
     const fs::path folder = dir.path() / c.label;
     fs::create_directories(folder);
     Request request(c.pdf, folder, c.type, c.dpi);
     request.record.pageBudget.bandMemoryBytes = c.budget;
+    request.record.pageBudget.memoryBytes = c.pageMemory;
     EXPECT_EQ(request.Run(), c.succeeds ? 1 : 0) << c.label;
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++files;

@@ -1,6 +1,6 @@
 // Writers that take a page's rows in order and hold back parts of the file
 // until the last row (Photoshop channels, PICT strips, SGI's switch to
-// verbatim storage): however the rows are cut into bands, and whether the
+// verbatim storage, JPEG 2000's strips of rows one tile high): however the rows are cut into bands, and whether the
 // file is in memory or on disk, they must write the very file the
 // whole-page encoder writes.
 #include <gtest/gtest.h>
@@ -83,6 +83,9 @@ struct SinkCase {
   int height;
   Content content;
   bool translucent;
+  // JPEG 2000: a small budget gives small tiles, so rows wait in strips
+  // across several rows and columns of tiles.
+  std::uint64_t workingMemory = 0;
 };
 
 class StreamedWriter : public testing::TestWithParam<SinkCase> {};
@@ -93,6 +96,8 @@ TEST_P(StreamedWriter, WritesTheWholePageFileInAnyBands) {
   ImageProperties properties;
   properties.dpiWidth = 300.0f;
   properties.dpiHeight = 150.0f;
+  properties.hasAlpha = c.translucent;
+  properties.workingMemory = c.workingMemory;
   Bytes whole;
   ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(c.identifier, image.bitmap, properties, whole));
 
@@ -130,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"SgiNarrow", "com.sgi.sgi-image", ColorSpaceModel::Gray, 3, 11, Content::Page, false},
         SinkCase{"PictRgbStrips", "com.apple.pict", ColorSpaceModel::RGB, 8300, 6, Content::Page, false},
         SinkCase{"PictGray", "com.apple.pict", ColorSpaceModel::Gray, 301, 40, Content::Page, false},
-        SinkCase{"PictCmykShortRows", "com.apple.pict", ColorSpaceModel::CMYK, 1, 9, Content::Noise, false}),
+        SinkCase{"PictCmykShortRows", "com.apple.pict", ColorSpaceModel::CMYK, 1, 9, Content::Noise, false},
+        SinkCase{"Jpeg2000RgbTiles", "public.jpeg-2000", ColorSpaceModel::RGB, 300, 290, Content::Page, false,
+                 2 << 20},
+        SinkCase{"Jpeg2000RgbAlpha", "public.jpeg-2000", ColorSpaceModel::RGB, 130, 17, Content::Page, true},
+        SinkCase{"Jpeg2000GrayTiles", "public.jpeg-2000", ColorSpaceModel::Gray, 129, 300, Content::NoisyLower,
+                 false, 1 << 20},
+        SinkCase{"Jpeg2000Cmyk", "public.jpeg-2000", ColorSpaceModel::CMYK, 140, 23, Content::Noise, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Whether the SGI file is packed is decided on the whole page, as the
@@ -147,3 +158,25 @@ TEST(StreamedWriter, SgiNoiseEndsVerbatim) {
 }
 
 }  // namespace
+
+// A JPEG 2000 page waits in a strip one tile high, so its width sets the
+// encoder's memory: a letter page at 4,608 dpi fits 64 MB in small tiles
+// and is refused under 16 MB, with the reason, before any row is drawn.
+TEST(StreamedWriter, Jpeg2000KeepsItsStripWithinThePageMemoryLimit) {
+  const pictavel::platform::PageShape letter{39168, 50688, ColorSpaceModel::RGB, true};
+  for (const std::uint64_t megabytes : {64u, 16u}) {
+    ImageProperties properties;
+    properties.workingMemory = megabytes << 20;
+    Bytes out;
+    pictavel::platform::VectorOutput output(out);
+    const auto sink = pictavel::platform::CreateRowSink("public.jpeg-2000", letter, properties, output);
+    const std::string refusal = pictavel::platform::RowSinkRefusal("public.jpeg-2000", letter, properties);
+    if (megabytes == 64) {
+      EXPECT_NE(sink, nullptr);
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(sink, nullptr);
+      EXPECT_NE(refusal.find("over the page memory limit of 16 MB"), std::string::npos) << refusal;
+    }
+  }
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/Banding.h"
+#include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
 
@@ -142,8 +143,8 @@ std::optional<JpegSize> ReadJpegSize(const fs::path& path) {
 
 // A letter page at 4,608 dpi is 39,168 x 50,688 pixels: 7.9 GB as one
 // bitmap. Drawn in bands under the default budget the converter stays far
-// below that. PNG and JPEG in colour; TIFF in gray, as its LZW coder alone
-// would take over a minute on the colour page.
+// below that. PNG, JPEG and JPEG 2000 in colour; TIFF in gray, as its LZW
+// coder alone would take over a minute on the colour page.
 TEST(HugePages, LetterAt4608DpiConvertsInLittleMemory) {
   TempDir dir;
   const fs::path pdf = dir.path() / "letter.pdf";
@@ -157,7 +158,7 @@ TEST(HugePages, LetterAt4608DpiConvertsInLittleMemory) {
     const char* file;
   };
   for (const Case& c : {Case{"png", "rgb", "letter.png"}, Case{"jpeg", "rgb", "letter.jpg"},
-                        Case{"tiff", "gray", "letter.tiff"}}) {
+                        Case{"jp2", "rgb", "letter.jp2"}, Case{"tiff", "gray", "letter.tiff"}}) {
     const fs::path folder = dir.path() / c.type;
     const ChildRun run =
         RunConverter({"--quiet", "-t", c.type, "--color", c.color, "-r", "4608", "-o", folder.string(), pdf.string()});
@@ -178,6 +179,19 @@ TEST(HugePages, LetterAt4608DpiConvertsInLittleMemory) {
       ASSERT_TRUE(size);
       EXPECT_EQ(size->width, kWidth);
       EXPECT_EQ(size->height, kHeight);
+    } else if (std::string(c.type) == "jp2") {
+      // Every tile decodes: the page at an eighth of its size, by OpenJPEG's
+      // own tool.
+      const fs::path small = folder / "small.ppm";
+      const std::string said = codec_readers::RunCommand("opj_decompress -r 3 -i '" + file.string() + "' -o '" +
+                                                         small.string() + "' 2>&1").value_or("");
+      std::ifstream ppm(small, std::ios::binary);
+      std::string magic, comment, size;
+      std::getline(ppm, magic);
+      std::getline(ppm, comment);
+      std::getline(ppm, size);
+      EXPECT_EQ(magic, "P6") << said;
+      EXPECT_EQ(size, std::to_string(kWidth / 8) + " " + std::to_string(kHeight / 8)) << said;
     } else {
       TIFF* tiff = TIFFOpen(file.c_str(), "r");
       ASSERT_NE(tiff, nullptr);
