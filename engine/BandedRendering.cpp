@@ -10,6 +10,7 @@
 #include "FileOutput.h"
 #include "PageWatch.h"
 #include "ImageWriters.h"
+#include "PageRendering.h"
 #include "platform/RowSink.h"
 #include "platform/TiffWriter.h"
 
@@ -120,9 +121,9 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
       const auto sink = platform::BeginTIFFPage(tiffFile, page.width, page.height, static_cast<int>(page.model),
                                                 job.resolutionX, job.resolutionY, index, pagesInRun, false);
       if (sink && DrawBands(job, page, sink.get(), failure) && sink->Finish()) return true;
-      if (failure.empty() && !job.Failed()) {
-        failure = tiffFile ? tiffFile->FailureReason() : std::string();
-        if (failure.empty()) failure = "the TIFF file could not be written";
+      // Rows the file would not take: the file knows why.
+      if ((failure.empty() || failure == kRowsNotWritten) && !job.Failed()) {
+        failure = TiffPageFailure(tiffFile, outputURL);
       }
       return false;
     }
