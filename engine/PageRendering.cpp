@@ -236,7 +236,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
   }();
 
   if (succeeded) {
-    job.pagesWritten.fetch_add(1, std::memory_order_relaxed);
+    job.PageWritten(pageNumber);
   } else if (!failure.empty()) {
     job.FailPage(pageNumber, std::move(failure));
   } else {
