@@ -14,6 +14,11 @@ namespace pictavel::platform {
 // for the process, as nothing in the layer could work without it.
 fz_context* ThreadContext();
 
+// Drops what the renderer keeps between documents (fonts, images and the
+// like it may meet again): up to a few hundred megabytes, much of it from
+// documents long closed. Pages being drawn keep what they use.
+void DropRendererCaches();
+
 // Counts what the renderer allocates on the calling thread while it lives,
 // and refuses allocations beyond `limitBytes` (0: no limit). When an
 // allocation is refused, `abortFlag` (a cookie's abort field), when given,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ConvertPDFToImages.h"
+#include "platform/MupdfContext.h"
 
 namespace fs = std::filesystem;
 
@@ -187,5 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckOutputs(destination, choice.request.options.imageType, converted, report);
   scratch.Empty();
+  // The renderer's caches outlive the document; emptied, every input starts
+  // alike and memory that grows across inputs is a leak.
+  pictavel::platform::DropRendererCaches();
   return 0;
 }
