@@ -18,7 +18,8 @@ constexpr std::string_view kLoops = "the document refers to itself in a loop";
 constexpr std::string_view kOutOfMemory = "out of memory while drawing the page";
 constexpr std::string_view kPageTree = "the document's list of pages is damaged";
 
-// First match wins: the loops before the plain "recursive" of nesting.
+// First match wins: "too much recursion" is depth, any other "recursive ..."
+// an object that contains itself.
 constexpr std::array kKnownFailures{
     KnownFailure{"stack overflow", kNestedTooDeeply},
     KnownFailure{"too much recursion", kNestedTooDeeply},
