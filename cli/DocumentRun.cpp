@@ -87,7 +87,47 @@ std::string ClampNote(const ImageConversionOptions& options, const ConversionRep
          "; the document has no " + PagesText(options.pageRangeStart, askedLast);
 }
 
-std::string FailureText(const ConversionReport& report) {
+struct PageSpan {
+  std::int64_t first;
+  std::int64_t last;
+};
+
+// The planned pages that were neither written nor failed themselves: a
+// failed page ends the run, and the pages after it, or still waiting for a
+// worker, or drawn at the same time, are dropped. Spans, not pages: a
+// document may claim billions.
+std::vector<PageSpan> PagesNotConverted(const ConversionReport& report, bool writtenPagesKept) {
+  std::vector<std::int64_t> done;
+  if (writtenPagesKept) done = report.writtenPages;
+  for (const PageFailure& failure : report.failedPages) done.push_back(failure.pageNumber);
+  std::sort(done.begin(), done.end());
+  std::vector<PageSpan> spans;
+  std::int64_t next = report.firstPage;
+  for (const std::int64_t page : done) {
+    if (page > next) spans.push_back({next, page - 1});
+    next = std::max(next, page + 1);
+  }
+  if (next <= report.lastPage) spans.push_back({next, report.lastPage});
+  return spans;
+}
+
+std::string NotConvertedText(const std::vector<PageSpan>& spans) {
+  const bool one = spans.size() == 1 && spans[0].first == spans[0].last;
+  std::string text = one ? "page " : "pages ";
+  for (std::size_t i = 0; i < spans.size() && i <= kReasonsShown; ++i) {
+    if (i > 0) text += ", ";
+    if (i == kReasonsShown) {
+      text += "...";
+      break;
+    }
+    text += std::to_string(spans[i].first);
+    if (spans[i].last > spans[i].first) text.append("-").append(std::to_string(spans[i].last));
+  }
+  text += one ? " was not converted" : " were not converted";
+  return text;
+}
+
+std::string FailureText(const ConversionReport& report, bool writtenPagesKept) {
   if (!report.documentFailure.empty()) return report.documentFailure;
   if (report.failedPages.empty()) return "some pages failed";
   std::string text;
@@ -97,6 +137,9 @@ std::string FailureText(const ConversionReport& report) {
   }
   if (report.failedPages.size() > kReasonsShown) {
     text += "; and " + std::to_string(report.failedPages.size() - kReasonsShown) + " more pages";
+  }
+  if (const auto spans = PagesNotConverted(report, writtenPagesKept); !spans.empty()) {
+    text += "; " + NotConvertedText(spans);
   }
   return text;
 }
@@ -190,7 +233,7 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
     }
     outcome.pagesWritten = 0;
   }
-  outcome.reason = FailureText(report);
+  outcome.reason = FailureText(report, !ownFolder);
   return outcome;
 }
 

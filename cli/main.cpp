@@ -2,6 +2,7 @@
 // the command line, through the same engine as the window.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,6 +28,16 @@ constexpr int kExitUsage = 2;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pictavel-convert: %s\n", message.c_str());
   return kExitFailed;
+}
+
+// Why the output folder could not be made, as the system tells it
+// ("read-only file system", "no space left on device", ...).
+std::string FolderFailure(const std::filesystem::path& folder, const std::error_code& error) {
+  std::error_code ignored;
+  if (std::filesystem::exists(folder, ignored)) return "not a folder";
+  std::string text = error ? error.message() : "it is not there after making it";
+  text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
 }
 
 }  // namespace
@@ -85,9 +96,11 @@ int main(int argc, char** argv) {
   const RunDocuments& documents = *chosen.documents;
   settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   std::error_code error;
-  const bool made = std::filesystem::create_directories(commandLine.outputFolder, error);
+  std::error_code making;
+  const bool made = std::filesystem::create_directories(commandLine.outputFolder, making);
   if (!std::filesystem::is_directory(commandLine.outputFolder, error)) {
-    return Fail("cannot create output folder " + commandLine.outputFolder.string());
+    return Fail("cannot create output folder " + commandLine.outputFolder.string() + ": " +
+                FolderFailure(commandLine.outputFolder, making));
   }
   // Held from here on: the run writes into this folder or nowhere.
   pictavel::OutputRun outputRun;

@@ -10,6 +10,7 @@
 #include "FileOutput.h"
 #include "PageWatch.h"
 #include "ImageWriters.h"
+#include "PageRendering.h"
 #include "platform/RowSink.h"
 #include "platform/TiffWriter.h"
 
@@ -132,9 +133,9 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
           sink->Finish()) {
         return true;
       }
-      if (failure.empty() && !job.Failed()) {
-        failure = tiffFile ? tiffFile->FailureReason() : std::string();
-        if (failure.empty()) failure = "the TIFF file could not be written";
+      // Rows the file would not take: the file knows why.
+      if ((failure.empty() || failure == kRowsNotWritten) && !job.Failed()) {
+        failure = TiffPageFailure(tiffFile, outputURL);
       }
       return false;
     }

@@ -55,21 +55,33 @@ struct ConversionJob {
   // Marks the run failed and keeps why, for the caller's report.
   void FailPage(std::int64_t pageNumber, std::string reason) {
     {
-      std::lock_guard lock(failuresMutex_);
+      std::lock_guard lock(pagesMutex_);
       failures_.push_back({pageNumber, std::move(reason)});
     }
     MarkFailed();
   }
   std::vector<PageFailure> TakeFailures() {
-    std::lock_guard lock(failuresMutex_);
+    std::lock_guard lock(pagesMutex_);
     return std::move(failures_);
+  }
+  void PageWritten(std::int64_t pageNumber) {
+    {
+      std::lock_guard lock(pagesMutex_);
+      written_.push_back(pageNumber);
+    }
+    pagesWritten.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::vector<std::int64_t> TakeWrittenPages() {
+    std::lock_guard lock(pagesMutex_);
+    return std::move(written_);
   }
   bool Failed() const { return allPagesSucceeded.load(std::memory_order_relaxed) == 0; }
   bool IsCancelled() const { return target && target->isConversionCancelled(); }
 
  private:
-  std::mutex failuresMutex_;
+  std::mutex pagesMutex_;
   std::vector<PageFailure> failures_;
+  std::vector<std::int64_t> written_;
 };
 
 }  // namespace pictavel

@@ -102,6 +102,8 @@ std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport
   }
   out.pagesWritten = job.pagesWritten.load();
   out.cancelled = job.IsCancelled();
+  out.writtenPages = job.TakeWrittenPages();
+  std::sort(out.writtenPages.begin(), out.writtenPages.end());
   out.failedPages = job.TakeFailures();
   std::sort(out.failedPages.begin(), out.failedPages.end(),
             [](const PageFailure& a, const PageFailure& b) { return a.pageNumber < b.pageNumber; });

@@ -154,7 +154,8 @@ struct ConversionReport {
   std::int64_t firstPage = 0;  // the pages the run was planned for, after
   std::int64_t lastPage = -1;  // clamping the range to the document
   std::int64_t pagesWritten = 0;
-  std::vector<PageFailure> failedPages;  // in page order
+  std::vector<std::int64_t> writtenPages;  // in page order
+  std::vector<PageFailure> failedPages;    // in page order
 };
 
 }  // namespace pictavel

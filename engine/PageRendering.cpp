@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BandedRendering.h"
+#include "FileOutput.h"
 #include "ImageWriters.h"
 #include "PageWatch.h"
 #include "VNLUtil.h"
@@ -101,6 +102,14 @@ std::int64_t PixelExtent(double scale, double points) {
   if (!std::isfinite(product) || product <= 0) return 0;
   if (product >= static_cast<float>(std::numeric_limits<std::int64_t>::max() / 8)) return -1;
   return static_cast<std::int64_t>(std::nearbyint(product));
+}
+
+std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputURL) {
+  if (!tiffFile) return "the TIFF file could not be written";
+  if (std::string reason = tiffFile->FailureReason(); !reason.empty()) return reason;
+  // The same words as every other type for the same cause.
+  if (tiffFile->WriteError() != 0) return WriteFailureReason(tiffFile->WriteError(), outputURL);
+  return "the TIFF file could not be written";
 }
 
 void SetRenderOnlyForBenchmarks(bool renderOnly) { gRenderOnly.store(renderOnly); }
@@ -221,8 +230,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
                                   job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
         return true;
       }
-      failure = tiffFile ? tiffFile->FailureReason() : std::string();
-      if (failure.empty()) failure = "the TIFF file could not be written";
+      failure = TiffPageFailure(tiffFile, outputURL);
       return false;
     }
     if (ShouldStop(job)) return StoppedPage(job, failure);
@@ -230,7 +238,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
   }();
 
   if (succeeded) {
-    job.pagesWritten.fetch_add(1, std::memory_order_relaxed);
+    job.PageWritten(pageNumber);
   } else if (!failure.empty()) {
     job.FailPage(pageNumber, std::move(failure));
   } else {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "ConversionJob.h"
 
@@ -17,6 +18,10 @@ class MultiPageTiffFile;
 void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resizeEnabled,
                 platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
                 ImageResizeOptions resizeOptions, const std::filesystem::path& outputURL);
+
+// Why a page could not go into the multi-page TIFF file (null when it was
+// never opened) that becomes `outputURL`.
+std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputURL);
 
 // The pixel size of a page area of W x H points at scale s: each product
 // narrowed to a 32-bit float and rounded to the nearest whole number, halves

@@ -138,4 +138,6 @@ fz_context* ThreadContext() {
   return holder.ctx;
 }
 
+void DropRendererCaches() { fz_empty_store(ThreadContext()); }
+
 }  // namespace pictavel::platform

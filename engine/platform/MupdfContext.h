@@ -21,6 +21,11 @@ fz_context* ThreadContext();
 // would leave its decoded images behind until the cache is full (256 MB).
 void ReleaseCachedImagesOfClosedDocuments(fz_context* ctx);
 
+// Drops what the renderer keeps between documents (fonts, images and the
+// like it may meet again): up to a few hundred megabytes, much of it from
+// documents long closed. Pages being drawn keep what they use.
+void DropRendererCaches();
+
 // Counts what the renderer allocates on the calling thread while it lives,
 // and refuses allocations beyond `limitBytes` (0: no limit). When an
 // allocation is refused, `abortFlag` (a cookie's abort field), when given,

@@ -13,6 +13,7 @@
 
 #include "MupdfContext.h"
 #include "PixelOrder.h"
+#include "RendererFailure.h"
 
 extern "C" {
 #include <mupdf/pdf.h>
@@ -294,6 +295,11 @@ std::string StoppedReason(const RendererMemoryScope& memory, const DrawControl* 
   return {};
 }
 
+// The page's failure in plain words, from the error the renderer just threw.
+std::string CaughtFailure(fz_context* ctx, RendererStage stage) {
+  return PlainPageFailure(fz_caught_message(ctx), fz_caught(ctx) == FZ_ERROR_MEMORY, stage);
+}
+
 struct PixelRows {
   fz_colorspace* colorspace;
   int width;
@@ -330,7 +336,7 @@ bool RunIntoPixels(fz_context* ctx, fz_display_list* list, bool overprint, const
   }
   fz_catch(ctx) {
     ok = 0;
-    SetFailure(failure, std::string("the page could not be drawn (") + fz_caught_message(ctx) + ")");
+    SetFailure(failure, CaughtFailure(ctx, RendererStage::DrawingPage));
   }
   return ok != 0;
 }
@@ -387,8 +393,7 @@ std::unique_ptr<PdfDocument::PreparedPage> PdfDocument::PreparePage(int pageNumb
       fz_drop_display_list(ctx, list);
       std::string reason = StoppedReason(memory, control);
       if (reason.empty()) {
-        reason = std::string(loaded ? "the page could not be drawn (" : "the page could not be loaded (") +
-                 fz_caught_message(ctx) + ")";
+        reason = CaughtFailure(ctx, loaded ? RendererStage::DrawingPage : RendererStage::LoadingPage);
       }
       SetFailure(failure, std::move(reason));
       return nullptr;

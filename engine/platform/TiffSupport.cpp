@@ -1,8 +1,10 @@
 #include "TiffSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstddef>
+#include <cstring>
 
 namespace pictavel::platform {
 namespace {
@@ -10,8 +12,13 @@ namespace {
 constexpr std::size_t kStripBytes = 64 * 1024;
 
 // Returning 1 stops libtiff from also calling its global (printing) handler.
-int RecordError(TIFF*, void* userData, const char*, const char*, va_list) {
-  static_cast<TiffErrors*>(userData)->failed = true;
+// libtiff reports a failed write at once, so errno still says why (a full
+// disk); after its other errors errno may be left over from anything.
+int RecordError(TIFF*, void* userData, const char*, const char* format, va_list) {
+  auto* errors = static_cast<TiffErrors*>(userData);
+  errors->failed = true;
+  const bool writing = format && (std::strstr(format, "rite error") || std::strstr(format, "rror writing"));
+  if (writing && errors->writeError == 0 && errno != 0) errors->writeError = errno;
   return 1;
 }
 

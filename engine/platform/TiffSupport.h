@@ -17,6 +17,7 @@ namespace pictavel::platform {
 // quiet and only remember that something failed.
 struct TiffErrors {
   bool failed = false;
+  int writeError = 0;  // the errno of the first write that failed, when one did
 };
 
 struct TiffOptionsDeleter {

@@ -155,6 +155,8 @@ int MultiPageTiffFile::OpenError() const { return state_->openError; }
 
 std::string MultiPageTiffFile::FailureReason() const { return state_->failure; }
 
+int MultiPageTiffFile::WriteError() const { return state_->errors.writeError; }
+
 bool MultiPageTiffFile::Close() {
   State& state = *state_;
   if (state.closed || state.tiff == nullptr) return state.placed;

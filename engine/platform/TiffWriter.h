@@ -46,6 +46,8 @@ class MultiPageTiffFile {
   int OpenError() const;
   // Why the file could not be completed, when that is known.
   std::string FailureReason() const;
+  // The errno of the first write into the file that failed, or 0.
+  int WriteError() const;
 
   // For the page writers: completes the page begun last (`written` says
   // whether its rows went in) and closes the file after the last page.

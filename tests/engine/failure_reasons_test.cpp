@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/RendererFailure.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
 
@@ -97,17 +98,40 @@ INSTANTIATE_TEST_SUITE_P(
         // not a password the user got wrong.
         ReasonCase{"RepairedAndLocked",
                    [](Request& r, const fs::path&) { r.source = Corpus("damaged-xref-repairable.pdf"); }, true,
-                   "damaged"}),
+                   "damaged"},
+        // A hundred forms, each drawing the next: the renderer's own words
+        // are "exception stack overflow!".
+        ReasonCase{"NestedTooDeeply",
+                   [](Request& r, const fs::path&) {
+                     r.source = fs::path(PICTAVEL_SOURCE_DIR) / "tests/fuzz/regressions/nested-forms-100-deep.pdf";
+                   },
+                   false, "the page's content is nested too deeply"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// A full disk, on a small file system of its own when the test may mount one.
-TEST(FailureReasonsDisk, FullDisk) {
+namespace {
+
+struct DiskCase {
+  const char* label;
+  std::int32_t type;
+  std::int64_t lastPage;
+  std::uint64_t bandMemoryBytes;  // 0: the default; small: the page is drawn in bands
+};
+
+class FullDisk : public testing::TestWithParam<DiskCase> {};
+
+}  // namespace
+
+// A full disk, on a small file system of its own when the test may mount
+// one, says so whatever the type and whichever way the page is written.
+TEST_P(FullDisk, SaysTheDiskIsFull) {
+  const DiskCase& c = GetParam();
   TempDir dir;
   const fs::path small = dir.path() / "small";
   fs::create_directory(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
-  Request request(Corpus("tracemonkey.pdf"), small, pictavel::kImageTypeBMP, 100);
-  request.Pages(pictavel::kPageRangeOnePage, 1, 1);
+  Request request(Corpus("tracemonkey.pdf"), small, c.type, 100);
+  request.Pages(pictavel::kPageRangeRange, 1, c.lastPage);
+  request.record.pageBudget.bandMemoryBytes = c.bandMemoryBytes;
   EXPECT_EQ(request.Run(), 0);
   const std::vector<std::string> left = [&] {
     std::vector<std::string> names;
@@ -115,8 +139,46 @@ TEST(FailureReasonsDisk, FullDisk) {
     return names;
   }();
   ::umount(small.c_str());
-  ASSERT_EQ(request.report.failedPages.size(), 1u);
-  EXPECT_NE(request.report.failedPages[0].reason.find("the disk is full"), std::string::npos)
-      << request.report.failedPages[0].reason;
+  ASSERT_FALSE(request.report.failedPages.empty());
+  for (const pictavel::PageFailure& failure : request.report.failedPages) {
+    EXPECT_NE(failure.reason.find("the disk is full"), std::string::npos)
+        << "page " << failure.pageNumber << ": " << failure.reason;
+  }
   EXPECT_TRUE(left.empty());  // no temporary file stays behind
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, FullDisk,
+    testing::Values(DiskCase{"Bmp", pictavel::kImageTypeBMP, 1, 0},
+                    DiskCase{"MultiPageTiff", pictavel::kImageTypeMultiPageTIFF, 2, 0},
+                    DiskCase{"MultiPageTiffInBands", pictavel::kImageTypeMultiPageTIFF, 2, 64 << 10}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+struct RendererTextCase {
+  const char* rendererText;
+  bool outOfMemory;
+  pictavel::platform::RendererStage stage;
+  const char* reason;
+};
+
+}  // namespace
+
+// The renderer's texts never reach the user; those it is known to throw get
+// words of their own, and any other a plain one.
+TEST(FailureReasons, RendererTextsBecomePlainReasons) {
+  using pictavel::platform::RendererStage;
+  const RendererTextCase cases[] = {
+      {"exception stack overflow!", false, RendererStage::DrawingPage, "the page's content is nested too deeply"},
+      {"cycle in page tree", false, RendererStage::LoadingPage, "the document refers to itself in a loop"},
+      {"cannot find page 7", false, RendererStage::LoadingPage, "the document's list of pages is damaged"},
+      {"whatever it says", true, RendererStage::DrawingPage, "out of memory while drawing the page"},
+      {"unknown keyword: 'zz'", false, RendererStage::DrawingPage, "the page's content is damaged"},
+      {"unknown keyword: 'zz'", false, RendererStage::LoadingPage, "the page is damaged and cannot be read"},
+  };
+  for (const RendererTextCase& c : cases) {
+    EXPECT_EQ(pictavel::platform::PlainPageFailure(c.rendererText, c.outOfMemory, c.stage), c.reason)
+        << c.rendererText;
+  }
 }
