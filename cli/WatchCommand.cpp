@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "FolderFailure.h"
 #include "FolderNotifier.h"
 #include "PasswordSource.h"
 #include "TextEscape.h"
@@ -160,15 +161,18 @@ int RunWatchCommand(const CommandLine& commandLine) {
   std::error_code error;
   if (!std::filesystem::is_directory(settings.sourceFolder, error))
     return Refuse("cannot watch " + settings.sourceFolder.string() + ": not a folder");
-  std::filesystem::create_directories(settings.destinationFolder, error);
+  std::error_code making;
+  std::filesystem::create_directories(settings.destinationFolder, making);
   if (!std::filesystem::is_directory(settings.destinationFolder, error))
-    return Refuse("cannot create output folder " + settings.destinationFolder.string());
+    return Refuse("cannot create output folder " + settings.destinationFolder.string() + ": " +
+                  FolderFailure(settings.destinationFolder, making));
   if (SameFolder(settings.sourceFolder, settings.destinationFolder))
     return Refuse("the watched folder and the output folder must differ");
   if (settings.postProcessing == kWatchMoveToFolder) {
-    std::filesystem::create_directories(settings.moveToFolder, error);
+    std::filesystem::create_directories(settings.moveToFolder, making);
     if (!std::filesystem::is_directory(settings.moveToFolder, error))
-      return Refuse("cannot create folder " + settings.moveToFolder.string());
+      return Refuse("cannot create folder " + settings.moveToFolder.string() + ": " +
+                    FolderFailure(settings.moveToFolder, making));
     if (SameFolder(settings.sourceFolder, settings.moveToFolder))
       return Refuse("the watched folder and the move-to folder must differ");
   }

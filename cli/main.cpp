@@ -11,6 +11,7 @@
 
 #include "CommandLine.h"
 #include "DocumentBatch.h"
+#include "FolderFailure.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
 #include "OutputRun.h"
@@ -28,16 +29,6 @@ constexpr int kExitUsage = 2;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pictavel-convert: %s\n", message.c_str());
   return kExitFailed;
-}
-
-// Why the output folder could not be made, as the system tells it
-// ("read-only file system", "no space left on device", ...).
-std::string FolderFailure(const std::filesystem::path& folder, const std::error_code& error) {
-  std::error_code ignored;
-  if (std::filesystem::exists(folder, ignored)) return "not a folder";
-  std::string text = error ? error.message() : "it is not there after making it";
-  text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
 }
 
 }  // namespace
