@@ -14,20 +14,23 @@ extern "C" void OnInterrupt(int) { gInterrupted.store(true); }
 
 }  // namespace
 
-void InstallInterruptHandler() {
+void InstallStopSignalHandler(void (*handler)(int), int flags) {
   for (const int signal : {SIGINT, SIGTERM}) {
-    // A shell starts background jobs with SIGINT ignored; they keep it so.
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a password prompt blocked in read() must wake up and
-    // give the terminal its echo back. SA_RESETHAND lets a second signal
-    // end the program.
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = flags;
     sigaction(signal, &action, nullptr);
   }
+}
+
+void InstallInterruptHandler() {
+  // No SA_RESTART: a password prompt blocked in read() must wake up and
+  // give the terminal its echo back. SA_RESETHAND lets a second signal end
+  // the program.
+  InstallStopSignalHandler(OnInterrupt, SA_RESETHAND);
 }
 
 bool InterruptRequested() { return gInterrupted.load(); }

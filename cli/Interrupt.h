@@ -9,4 +9,9 @@ namespace pictavel::cli {
 void InstallInterruptHandler();
 bool InterruptRequested();
 
+// Sets `handler` for SIGINT and SIGTERM with `flags`, except where the
+// signal is ignored (a shell starts background jobs with SIGINT ignored;
+// they keep it so).
+void InstallStopSignalHandler(void (*handler)(int), int flags);
+
 }  // namespace pictavel::cli

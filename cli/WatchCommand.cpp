@@ -10,6 +10,7 @@
 
 #include "FolderFailure.h"
 #include "FolderNotifier.h"
+#include "Interrupt.h"
 #include "PasswordSource.h"
 #include "TextEscape.h"
 #include "WatchBatch.h"
@@ -30,18 +31,6 @@ extern "C" void OnStopSignal(int signal) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigaction(signal, &fallback, nullptr);
-  }
-}
-
-void InstallStopHandlers() {
-  for (const int signal : {SIGINT, SIGTERM}) {
-    // A shell starts background jobs with SIGINT ignored; they keep it so.
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
   }
 }
 
@@ -180,7 +169,7 @@ int RunWatchCommand(const CommandLine& commandLine) {
   std::string problem;
   std::unique_ptr<WatchLock> lock = WatchLock::Acquire(settings.sourceFolder, &problem);
   if (!lock) return Refuse(problem);
-  InstallStopHandlers();
+  InstallStopSignalHandler(OnStopSignal, 0);
   std::unique_ptr<FolderNotifier> notifier = FolderNotifier::Create(settings.sourceFolder);
   if (!notifier) return Refuse("cannot watch " + settings.sourceFolder.string());
 
