@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ConvertPDFToImages.h"
-#include "PageRendering.h"
+#include "pictavel/ConvertPDFToImages.h"
+#include "convert/PageRendering.h"
 
 int main(int argc, char** argv) {
   long dpi = 150;

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "ConvertPDFToImages.h"
+#include "pictavel/ConvertPDFToImages.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
 #include "ResumeLedger.h"

@@ -4,12 +4,12 @@
 #include <optional>
 #include <system_error>
 
-#include "ConvertPDFToImages.h"
+#include "pictavel/ConvertPDFToImages.h"
 #include "Interrupt.h"
 #include "KeepTree.h"
-#include "OutputRun.h"
-#include "VNLUtil.h"
-#include "platform/PdfDocument.h"
+#include "pictavel/OutputRun.h"
+#include "pictavel/OutputNames.h"
+#include "pictavel/PdfDocument.h"
 
 namespace pictavel::cli {
 namespace {

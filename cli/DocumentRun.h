@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageConversion.h"
+#include "pictavel/ImageConversion.h"
 #include "PasswordSource.h"
 #include "ProgressDisplay.h"
 

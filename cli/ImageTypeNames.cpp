@@ -5,8 +5,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "ConvertPDFToImages.h"
-#include "ImageConversion.h"
+#include "pictavel/ConvertPDFToImages.h"
+#include "pictavel/ImageConversion.h"
 
 namespace pictavel::cli {
 namespace {

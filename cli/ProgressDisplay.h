@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "ImageConversion.h"
+#include "pictavel/ImageConversion.h"
 
 namespace pictavel::cli {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "ConvertPDFToImages.h"
+#include "pictavel/ConvertPDFToImages.h"
 #include "FileList.h"
 
 namespace pictavel::cli {

@@ -9,14 +9,14 @@
 #include <thread>
 
 #include "FolderFailure.h"
-#include "FolderNotifier.h"
+#include "pictavel/FolderNotifier.h"
 #include "Interrupt.h"
 #include "PasswordSource.h"
-#include "TextEscape.h"
-#include "WatchBatch.h"
-#include "WatchLock.h"
-#include "WatchQueue.h"
-#include "WatchStop.h"
+#include "pictavel/TextEscape.h"
+#include "pictavel/WatchBatch.h"
+#include "pictavel/WatchLock.h"
+#include "pictavel/WatchQueue.h"
+#include "pictavel/WatchStop.h"
 
 namespace pictavel::cli {
 namespace {

@@ -14,7 +14,7 @@
 #include "FolderFailure.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
-#include "OutputRun.h"
+#include "pictavel/OutputRun.h"
 #include "ProgressDisplay.h"
 #include "ResumeLedger.h"
 #include "RunDocuments.h"

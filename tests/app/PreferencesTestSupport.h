@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "OptionsTestSupport.h"
-#include "PreferencesFile.h"
+#include "desktop/PreferencesFile.h"
 #include "ui_PreferencesWindow.h"
 
 namespace pictavel::test {

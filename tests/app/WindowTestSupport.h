@@ -16,9 +16,9 @@
 #include <functional>
 #include <optional>
 
-#include "AppDelegate.h"
-#include "FileListTableModel.h"
-#include "ImageListTableView.h"
+#include "window/AppDelegate.h"
+#include "window/FileListTableModel.h"
+#include "widgets/ImageListTableView.h"
 
 namespace pictavel::test {
 

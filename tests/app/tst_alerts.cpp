@@ -11,8 +11,8 @@
 #include <atomic>
 #include <thread>
 
-#include "CustomAlert.h"
-#include "MacAppStoreRating.h"
+#include "widgets/CustomAlert.h"
+#include "desktop/MacAppStoreRating.h"
 
 using namespace pictavel;
 

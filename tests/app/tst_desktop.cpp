@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "OptionsTestSupport.h"
-#include "SingleInstance.h"
-#include "Stepper.h"
-#include "TemplateIcon.h"
+#include "desktop/SingleInstance.h"
+#include "widgets/Stepper.h"
+#include "widgets/TemplateIcon.h"
 
 using namespace pictavel;
 using namespace pictavel::test;

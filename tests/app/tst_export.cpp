@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "OptionsTestSupport.h"
-#include "PreferencesFile.h"
+#include "desktop/PreferencesFile.h"
 
 using namespace pictavel;
 using namespace pictavel::test;

@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include "ProgressHUDView.h"
-#include "SingleInstance.h"
+#include "widgets/ProgressHUDView.h"
+#include "desktop/SingleInstance.h"
 #include "WindowTestSupport.h"
 
 using namespace pictavel;

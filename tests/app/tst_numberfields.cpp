@@ -1,6 +1,6 @@
 // The validated number fields, driven as a user drives them: typing and
 // pasting into a shown window, then leaving the field with Tab.
-#include "NumberFields.h"
+#include "widgets/NumberFields.h"
 
 #include <QApplication>
 #include <QClipboard>

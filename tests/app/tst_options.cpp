@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "OptionsTestSupport.h"
-#include "PreferencesFile.h"
-#include "Stepper.h"
+#include "desktop/PreferencesFile.h"
+#include "widgets/Stepper.h"
 
 using namespace pictavel;
 using namespace pictavel::test;

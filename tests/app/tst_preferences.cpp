@@ -6,9 +6,9 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-#include "PasswordKeyring.h"
+#include "desktop/PasswordKeyring.h"
 #include "PreferencesTestSupport.h"
-#include "WatchFolderConversionSettings.h"
+#include "window/WatchFolderConversionSettings.h"
 #include "ui_MainWindow.h"
 
 using namespace pictavel;

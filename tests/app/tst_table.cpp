@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ImageListTableView.h"
+#include "widgets/ImageListTableView.h"
 #include "WindowTestSupport.h"
 
 using namespace pictavel;

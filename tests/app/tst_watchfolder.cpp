@@ -5,9 +5,9 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "DragAndDropCommonFolderController.h"
+#include "widgets/DragAndDropCommonFolderController.h"
 #include "PreferencesTestSupport.h"
-#include "WatchLock.h"
+#include "pictavel/WatchLock.h"
 
 using namespace pictavel;
 using namespace pictavel::test;

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "PreferencesTestSupport.h"
-#include "WatchArrivals.h"
+#include "support/WatchArrivals.h"
 
 using namespace pictavel;
 using namespace pictavel::test;

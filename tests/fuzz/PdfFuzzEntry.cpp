@@ -17,8 +17,8 @@
 #include <system_error>
 #include <vector>
 
-#include "ConvertPDFToImages.h"
-#include "platform/MupdfContext.h"
+#include "pictavel/ConvertPDFToImages.h"
+#include "pdf/MupdfContext.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,8 @@
 
 #include <cstdio>
 
-#include "AppDelegate.h"
-#include "PreferencesFile.h"
+#include "window/AppDelegate.h"
+#include "desktop/PreferencesFile.h"
 #include "ui_PreferencesWindow.h"
 
 using namespace pictavel;

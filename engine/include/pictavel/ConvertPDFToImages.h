@@ -1,0 +1,36 @@
+// The single entry of the conversion engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pictavel/ImageConversion.h"
+
+namespace pictavel {
+
+// Opens the document the request names, unlocks it when it is encrypted and
+// converts the selected pages. Returns 1 when the request was carried out and
+// every selected page was written, 0 otherwise. `report`, when given, is
+// filled with what became of the document and each failed page.
+std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport* report = nullptr);
+
+// True when this system can write images of the type code.
+bool CanWriteImageType(std::int32_t imageType);
+
+// The file extension of an image type code, without the point; empty for
+// codes the extension list does not hold.
+std::string ImageExtensionForType(std::int32_t imageType);
+
+// How many pages may render at once across every conversion of the process,
+// including conversions that run at the same time on several caller threads.
+// 0 restores the default, the processor count less one (at least 1), which
+// leaves a core to a window.
+void SetPageWorkerCount(int count);
+
+// Waits until no page of any running conversion is waiting for a worker:
+// every page has one, or is done. A caller that opens its next document then
+// has that document's pages ready for the first worker to come free, while
+// the last pages of the current one finish.
+void WaitForNoWaitingPage();
+
+}  // namespace pictavel

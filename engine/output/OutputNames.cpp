@@ -1,0 +1,78 @@
+#include "pictavel/OutputNames.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace pictavel {
+
+namespace {
+
+// The version this program reports for the running system: new enough for
+// every version test the program makes.
+constexpr int kSystemMajor = 99;
+constexpr int kSystemMinor = 0;
+constexpr int kSystemPatch = 0;
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+bool IsDirectory(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+}  // namespace
+
+int CompareSystemVersion(int major, int minor, int patch) {
+  if (kSystemMajor != major) return kSystemMajor - major;
+  if (kSystemMinor != minor) return kSystemMinor - minor;
+  return kSystemPatch - patch;
+}
+
+std::optional<fs::path> GetUniqueFolderURL(const fs::path& parent, const std::string& name, bool create) {
+  const auto candidateFor = [&](long n) { return n == 0 ? parent / name : parent / (name + " " + std::to_string(n)); };
+  if (!create) {
+    fs::path candidate = candidateFor(0);
+    for (long n = 1; Exists(candidate) && IsDirectory(candidate); ++n) candidate = candidateFor(n);
+    return candidate;
+  }
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (!IsDirectory(parent)) return std::nullopt;
+  // The folder is made here and now, never taken over: another run making
+  // the same name at the same moment gets the next one, so removing a
+  // failed document's folder can never remove someone else's pages.
+  for (long n = 0;; ++n) {
+    const fs::path candidate = candidateFor(n);
+    if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) return std::nullopt;
+    if (!IsDirectory(candidate)) return std::nullopt;  // a plain file ends the search
+  }
+}
+
+std::optional<fs::path> GetUniqueFolderURLForFile(const fs::path& parent, const fs::path& file, bool create) {
+  return GetUniqueFolderURL(parent, file.stem().string(), create);
+}
+
+fs::path GetUniqueFileURL(const fs::path& folder, const std::string& baseName, const std::string& extension,
+                          bool replace) {
+  const bool hasExtension = !extension.empty();
+  const auto nameFor = [&](const std::string& stem) { return hasExtension ? stem + "." + extension : stem; };
+  fs::path candidate = folder / nameFor(baseName);
+  for (long n = 1; Exists(candidate); ++n) {
+    // Only a plain file may be replaced, and not here: the caller's final
+    // rename replaces it once the new file exists.
+    std::error_code ec;
+    if (replace && fs::symlink_status(candidate, ec).type() == fs::file_type::regular) return candidate;
+    candidate = folder / nameFor(baseName + " " + std::to_string(n));
+  }
+  return candidate;
+}
+
+}  // namespace pictavel
