@@ -8,6 +8,7 @@
 #include "widgets/DragAndDropCommonFolderController.h"
 #include "PreferencesTestSupport.h"
 #include "pictavel/WatchLock.h"
+#include "support/WaitUntil.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
@@ -138,17 +139,25 @@ class WatchFolderTest : public QObject {
     SetUpFolders(1);
     for (int i = 0; i < count; ++i)
       if (!CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i)))) return false;
-    QTest::qWait(300);  // settled before the start
+    if (!WaitUntilSettled()) return false;
     ui_->watchButtonOutlet->click();
-    QDeadlineTimer deadline(20000);
-    while (Entries(Folder("out")).isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
-    return delegate_->IsWatching() && !Entries(Folder("out")).isEmpty();
+    return delegate_->IsWatching() && QTest::qWaitFor([this] { return !Entries(Folder("out")).isEmpty(); }, 20000);
+  }
+  // The source's files older than the settling time, so that the watch
+  // takes them at once.
+  bool WaitUntilSettled() {
+    const std::filesystem::path source = Folder("in").toStdString();
+    return QTest::qWaitFor([&] { return fixtures::UnchangedFor(source, std::chrono::milliseconds(300)); }, 20000);
   }
   bool WaitUntilIdle() {
+    const auto idle = [this] { return delegate_->WaitForWatchQueueIdle(100); };
+    // A fixed quiet spell on purpose: our own moves and deletes wake the
+    // watch once more, and the test is that no batch keeps it busy after.
     QTest::qWait(400);
-    for (int i = 0; i < 600 && !delegate_->WaitForWatchQueueIdle(100); ++i) QCoreApplication::processEvents();
+    if (!QTest::qWaitFor(idle, 60000)) return false;
+    // What the last batch posted to the window arrives before the test looks.
     QCoreApplication::processEvents();
-    return delegate_->WaitForWatchQueueIdle(100);
+    return idle();
   }
 
   std::unique_ptr<TemporaryConfig> config_;
@@ -422,7 +431,7 @@ void WatchFolderTest::stopMidBatchEndsAfterTheCurrentDocument() {
                                kGeneralPreferencesFileFormat));
   SetUpFolders(1);
   for (int i = 0; i < 12; ++i) QVERIFY(CopyCorpus(QStringLiteral("mixed-sizes.pdf"), In(QStringLiteral("m%1.pdf").arg(i))));
-  QTest::qWait(300);  // settled before the start
+  QVERIFY(WaitUntilSettled());
   ui_->watchButtonOutlet->click();
   QVERIFY(delegate_->IsWatching());
   // A document is being converted (in its hidden work folder).

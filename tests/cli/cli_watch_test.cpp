@@ -10,13 +10,13 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
-#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/CliProcess.h"
 #include "support/Fixtures.h"
+#include "support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -85,10 +85,7 @@ TEST_F(CliWatchTest, ConvertsWhatIsThereAndWhatArrivesUntilSigterm) {
   fs::copy_file(fixtures::Corpus("damaged-garbage.pdf"), Path("in") / "bad.pdf");
   const pid_t pid = Start({"--watch", Path("in"), "-o", Path("out"), "--after", "delete", "-t", "png", "-r", "9",
                            "--settle", "200"});
-  auto waitFor = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 300 && !done(); ++i) std::this_thread::sleep_for(100ms);
-    return done();
-  };
+  const auto waitFor = [](const auto& done) { return fixtures::WaitUntil(done, 30s); };
   EXPECT_TRUE(waitFor([&] { return !fs::exists(Path("in") / "there.pdf"); }));
   EXPECT_TRUE(fs::exists(Path("out") / "there.png"));
   // Arrives while watching.
@@ -120,12 +117,6 @@ TEST_F(CliWatchTest, ConvertsWhatIsThereAndWhatArrivesUntilSigterm) {
   EXPECT_NE(lines.find("converted: " + (Path("in") / "latin\\udce9.pdf").string() + " -> "), std::string::npos) << lines;
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  return done();
-}
-
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;
   std::error_code error;
@@ -139,7 +130,7 @@ TEST_F(CliWatchTest, ASecondWatcherOfTheSameFolderIsRefusedNamingTheFirst) {
   fs::create_directories(Path("in"));
   fs::create_directory_symlink(Path("in"), Path("same"));
   fixtures::CliProcess first({"--watch", Path("in"), "-o", Path("out")}, root_.path(), "first");
-  ASSERT_TRUE(WaitFor([&] { return first.Stderr().find("watching") != std::string::npos; }));
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return first.Stderr().find("watching") != std::string::npos; }));
   fixtures::CliProcess second({"--watch", Path("same"), "-o", Path("out2")}, root_.path(), "second");
   EXPECT_EQ(second.Wait(), 1);
   EXPECT_NE(second.Stderr().find("already watched by process " + std::to_string(first.pid())), std::string::npos)
@@ -159,7 +150,7 @@ TEST_F(CliWatchTest, TheWatchedFolderGoingEndsTheWatchUnlessItIsBackAtOnce) {
     fs::create_directories(in);
     fixtures::CliProcess watch({"--watch", in, "-o", Path("out") / c.name, "-t", "png", "-r", "9", "--settle", "1000"},
                                root_.path(), c.name);
-    ASSERT_TRUE(WaitFor([&] { return watch.Stderr().find("watching") != std::string::npos; }));
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return watch.Stderr().find("watching") != std::string::npos; }));
     if (std::string(c.name) == "removed") {
       fs::remove_all(in);
     } else {
@@ -175,7 +166,7 @@ TEST_F(CliWatchTest, TheWatchedFolderGoingEndsTheWatchUnlessItIsBackAtOnce) {
     // The new folder is watched: what arrives there is converted.
     fixtures::WritePdf(Path("new.tmp"), {fixtures::FixturePage{}});
     fs::rename(Path("new.tmp"), in / "arrived.pdf");
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(Path("out") / c.name / "arrived.png"); })) << watch.Stderr();
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return fs::exists(Path("out") / c.name / "arrived.png"); })) << watch.Stderr();
     EXPECT_TRUE(watch.Running());
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(), 1);
@@ -201,16 +192,18 @@ TEST_F(CliWatchTest, AWriterThatStallsIsNeverConvertedHalfWritten) {
     fs::create_directories(in);
     fixtures::CliProcess watch({"--watch", in, "-o", out, "-t", "png", "-r", "20", "--after", "delete", "--settle", "500"},
                                root_.path(), c.name);
-    ASSERT_TRUE(WaitFor([&] { return watch.Stderr().find("watching") != std::string::npos; }));
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return watch.Stderr().find("watching") != std::string::npos; }));
     {
       std::ofstream writer(in / "boxes-crop-rotate.pdf", std::ios::binary);
       writer.write(bytes.data(), static_cast<std::streamsize>(cut)).flush();
       if (c.closesWhileStalled) writer.close();
+      // A fixed stall on purpose: the test is that nothing of the cut file is
+      // converted while its writer stalls, for longer than the settling time.
       std::this_thread::sleep_for(3s);
       if (c.closesWhileStalled) writer.open(in / "boxes-crop-rotate.pdf", std::ios::binary | std::ios::app);
       writer.write(bytes.data() + cut, static_cast<std::streamsize>(bytes.size() - cut));
     }
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(in / "boxes-crop-rotate.pdf"); })) << watch.Stderr();
+    EXPECT_TRUE(fixtures::WaitUntil([&] { return !fs::exists(in / "boxes-crop-rotate.pdf"); })) << watch.Stderr();
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(), 1);
     // Exactly the images of the whole document; nothing of the cut one.
@@ -236,15 +229,16 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
     fs::create_directories(in);
     for (int i = 0; i < c.copies; ++i)
       fs::copy_file(fixtures::Corpus(c.document), in / ("doc" + std::to_string(100 + i) + ".pdf"));
-    std::this_thread::sleep_for(300ms);  // settled
+    // Settled before the start, so that the first document starts at once.
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return fixtures::UnchangedFor(in, 300ms); }));
     fixtures::CliProcess watch({"--watch", in, "-o", out, "-t", "png", "-r", c.resolution, "--separate-folder",
                                 "--after", "move-to=" + done.string(), "--settle", "200"},
                                root_.path(), c.name);
     // Signalled while a document is being converted.
-    ASSERT_TRUE(WaitFor([&] { return !Names(out).empty(); }));
+    ASSERT_TRUE(fixtures::WaitUntil([&] { return !Names(out).empty(); }));
     const auto firstBegun = std::chrono::steady_clock::now();
     if (c.signals == 1) {
-      ASSERT_TRUE(WaitFor([&] { return !Names(done).empty(); }));
+      ASSERT_TRUE(fixtures::WaitUntil([&] { return !Names(done).empty(); }));
     }
     const std::size_t movedBefore = Names(done).size();
     const auto signalled = std::chrono::steady_clock::now();
@@ -252,6 +246,8 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
     const auto oneDocument = c.signals == 1 ? signalled - firstBegun : std::chrono::steady_clock::duration(0);
     watch.Signal(SIGTERM);
     if (c.signals == 2) {
+      // A fixed gap on purpose: two signals sent at once can arrive as one,
+      // and nothing the converter shows marks the first one's arrival.
       std::this_thread::sleep_for(200ms);
       watch.Signal(SIGTERM);
     }
@@ -283,7 +279,7 @@ TEST_F(CliWatchTest, MovingTheSourceNeverReplacesItsOwnOutput) {
   fixtures::CliProcess watch({"--watch", Path("in"), "-o", Path("out"), "-t", "pdf", "--overwrite", "--after", "move",
                               "--settle", "100"},
                              root_.path(), "watch");
-  ASSERT_TRUE(WaitFor([&] { return Names(Path("in")).empty(); })) << watch.Stderr();
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return Names(Path("in")).empty(); })) << watch.Stderr();
   watch.Signal(SIGTERM);
   EXPECT_EQ(watch.Wait(), 1);
   const auto contents = fixtures::FolderContents(Path("out"));

@@ -19,6 +19,7 @@
 #include "pictavel/WatchBatch.h"
 #include "pictavel/WatchQueue.h"
 #include "support/Fixtures.h"
+#include "support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -212,6 +213,8 @@ TEST(WatchBatchTest, FileStillBeingWrittenWaitsForTheSettlingTime) {
   EXPECT_LE(*run.lookAgain, 401ms);
   EXPECT_FALSE(fs::exists(settings.destinationFolder / "slow"));
 
+  // A fixed wait on purpose: the file changes halfway through its settling
+  // time, and the test is that it is still not taken.
   std::this_thread::sleep_for(200ms);
   std::ofstream(settings.sourceFolder / "slow.pdf", std::ios::binary | std::ios::app) << bytes.substr(bytes.size() / 2);
   run = RunBatch(batch, settings);
@@ -267,7 +270,9 @@ TEST(WatchBatchTest, FileAWriterHoldsOpenWaitsForItsCloseAndTheSettlingTime) {
   // Complete and valid, but its writer has not let go of it.
   std::ofstream writer(settings.sourceFolder / "held.pdf", std::ios::binary);
   writer << bytes << std::flush;
-  std::this_thread::sleep_for(400ms);  // older than the settling time
+  // A fixed wait on purpose: older than the settling time, the file is still
+  // not to be taken while its writer holds it open.
+  std::this_thread::sleep_for(400ms);
   notifier->WaitForChange(100ms);
   WatchBatch batch;
   BatchRun run = RunBatch(batch, settings);
@@ -411,8 +416,10 @@ TEST(WatchBatchTest, DestinationFailuresAreTriedAgainOnABackOff) {
   EXPECT_TRUE(RunBatch(batch, settings).reports.empty());  // not before its time
 
   fs::remove(settings.destinationFolder);
-  std::this_thread::sleep_for(250ms);
-  run = RunBatch(batch, settings);
+  ASSERT_TRUE(fixtures::WaitUntil([&] {
+    run = RunBatch(batch, settings);
+    return !run.reports.empty();
+  }, 10s));
   ASSERT_EQ(run.reports.size(), 2u);
   for (const WatchFileReport& report : run.reports) EXPECT_TRUE(report.converted) << report.problem;
 }
@@ -482,8 +489,7 @@ TEST(WatchStopTest, SecondRequestOrTheGraceCancelsTheDocument) {
 
   pictavel::WatchStop once(50ms);
   once.Request();
-  std::this_thread::sleep_for(60ms);
-  EXPECT_TRUE(once.CancelRequested());
+  EXPECT_TRUE(fixtures::WaitUntil([&] { return once.CancelRequested(); }, 10s));
 }
 
 TEST(WatchBatchTest, StopIsHeardBetweenFiles) {
@@ -624,10 +630,11 @@ TEST(WatchQueueTest, LooksAgainWhenABatchAsksAndForgetsWhenTold) {
 
   WatchQueue endless([&]() -> std::optional<std::chrono::milliseconds> { return 50ms; });
   endless.Request();
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fixtures::WaitUntil([&] { return endless.BatchesRun() >= 1; }, 10s));
   endless.ForgetLookAgain();
   EXPECT_TRUE(endless.WaitUntilIdle(10s));
   const long run = endless.BatchesRun();
+  // A fixed wait on purpose: the test is that no batch runs within it.
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(endless.BatchesRun(), run);
 }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -41,40 +39,6 @@ FixturePage HeavyPage() {
   page.content.clear();
   for (int i = 0; i < 400000; ++i) page.content += i % 2 ? "1 0 0 rg 0 0 612 792 re f\n" : "0 0 1 rg 0 0 612 792 re f\n";
   return page;
-}
-
-void WritePdf(const fs::path& path, const std::vector<FixturePage>& pages) {
-  std::ostringstream out;
-  std::vector<std::size_t> offsets;
-  const auto object = [&](const std::string& body) {
-    offsets.push_back(static_cast<std::size_t>(out.tellp()));
-    out << offsets.size() << " 0 obj\n" << body << "\nendobj\n";
-  };
-  out << "%PDF-1.4\n";
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  std::string kids;
-  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
-  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const auto& page = pages[i];
-    std::string dict = "<< /Type /Page /Parent 2 0 R";
-    if (!page.mediaBox.empty()) dict += " /MediaBox [" + page.mediaBox + "]";
-    if (!page.extra.empty()) dict += " " + page.extra;
-    if (!page.cropBox.empty()) dict += " /CropBox [" + page.cropBox + "]";
-    if (page.rotate != 0) dict += " /Rotate " + std::to_string(page.rotate);
-    dict += " /Contents " + std::to_string(4 + 2 * i) + " 0 R >>";
-    object(dict);
-    object("<< /Length " + std::to_string(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream");
-  }
-  const auto xref = static_cast<std::size_t>(out.tellp());
-  out << "xref\n0 " << offsets.size() + 1 << "\n0000000000 65535 f \n";
-  for (auto offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out << line;
-  }
-  out << "trailer\n<< /Size " << offsets.size() + 1 << " /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << out.str();
 }
 
 std::optional<DecodedImage> ReadImage(const fs::path& path) {

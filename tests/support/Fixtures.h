@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/PdfWriter.h"
+
 namespace fixtures {
 
 std::filesystem::path Corpus(const std::string& name);
@@ -25,26 +27,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-struct FixturePage {
-  FixturePage() = default;
-  // The common four; `extra` stays empty unless given.
-  FixturePage(std::string media, std::string crop, int rotation, std::string drawing, std::string more = {})
-      : mediaBox(std::move(media)), cropBox(std::move(crop)), rotate(rotation), content(std::move(drawing)),
-        extra(std::move(more)) {}
-
-  std::string mediaBox = "0 0 612 792";  // none when empty
-  std::string cropBox;  // none when empty
-  int rotate = 0;
-  std::string content = "0 0 1 rg 72 72 144 144 re f";  // a blue square
-  std::string extra;  // more entries of the page dictionary
-};
-
 // A page whose drawing takes minutes and a lot of memory at any
 // resolution: hundreds of thousands of page-sized fills.
 FixturePage HeavyPage();
-
-// Writes a well-formed PDF with the given pages.
-void WritePdf(const std::filesystem::path& path, const std::vector<FixturePage>& pages);
 
 struct DecodedImage {
   int width = 0;

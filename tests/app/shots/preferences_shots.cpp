@@ -17,6 +17,7 @@
 
 #include <cstdio>
 
+#include "support/PdfWriter.h"
 #include "window/AppDelegate.h"
 #include "desktop/PreferencesFile.h"
 #include "ui_PreferencesWindow.h"
@@ -52,10 +53,7 @@ bool Shoot(const QString& file) {
 }
 
 bool WriteOnePagePdf(const QString& path) {
-  const QByteArray pdf =
-      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 "
-      ">>\nendobj\n3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\nendobj\ntrailer\n<< /Root 1 0 R "
-      ">>\n%%EOF\n";
+  const QByteArray pdf = QByteArray::fromStdString(fixtures::EmptyPagePdf("0 0 200 100"));
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
 }
