@@ -75,12 +75,12 @@ std::string ImageTypeList() {
   int onLine = 0;
   for (const TypeName& entry : kTypeNames) {
     if (entry.code == previousCode) {
-      list += "/" + std::string(entry.name);
+      list.append("/").append(entry.name);
       continue;
     }
     if (previousCode != 0) list += onLine % 6 == 0 ? "\n" : ",";
     if (onLine % 6 == 0) list += "      ";
-    list += " " + std::to_string(entry.code) + " " + std::string(entry.name);
+    list.append(" ").append(std::to_string(entry.code)).append(" ").append(entry.name);
     if (!ImageTypeHasEncoder(entry.code)) list += "(*)";
     previousCode = entry.code;
     ++onLine;

@@ -185,11 +185,11 @@ int RunWatchCommand(const CommandLine& commandLine) {
   WatchQueue queue([&]() {
     std::shared_ptr<const WatchSettings> now;
     {
-      const std::lock_guard lock(settingsLock);
+      const std::lock_guard settingsHeld(settingsLock);
       now = current;
     }
     return batch.Run(*now, control, [&](const WatchFileReport& report) {
-      const std::lock_guard lock(outputLock);
+      const std::lock_guard outputHeld(outputLock);
       PrintReport(report, quiet);
     });
   });
@@ -205,7 +205,7 @@ int RunWatchCommand(const CommandLine& commandLine) {
       std::string why;
       if (!WatchAgain(settings.sourceFolder, settings.settlingTime, notifier, lock, why)) {
         {
-          const std::lock_guard lock(outputLock);
+          const std::lock_guard outputHeld(outputLock);
           std::fprintf(stderr, "pictavel-convert: stopped watching %s: %s\n",
                        EscapedText(settings.sourceFolder.string()).c_str(), EscapedText(why).c_str());
         }
@@ -216,7 +216,7 @@ int RunWatchCommand(const CommandLine& commandLine) {
       }
       settings.writers = notifier->writers();
       {
-        const std::lock_guard lock(settingsLock);
+        const std::lock_guard settingsHeld(settingsLock);
         current = std::make_shared<const WatchSettings>(settings);
       }
       queue.Request();

@@ -46,7 +46,7 @@ function(_mupdf_find_dependency NAME MODULE LIBRARY PACKAGE)
     set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${MuPDF_${NAME}_LIBRARY})
     set(_MuPDF_DEPENDENCIES ${_MuPDF_DEPENDENCIES} ${target} PARENT_SCOPE)
   else()
-    set(_MuPDF_MISSING ${_MuPDF_MISSING} "${LIBRARY} (Debian package ${PACKAGE})" PARENT_SCOPE)
+    set(_MuPDF_MISSING ${_MuPDF_MISSING} "lib${LIBRARY} (Debian package ${PACKAGE})" PARENT_SCOPE)
   endif()
 endfunction()
 

@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  return d / "taken" / "out";
                                },
                                "not a directory"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 namespace {
 
@@ -153,4 +153,4 @@ TEST_P(FailedPageMessages, NameTheFailedPageAndThePagesLeftUnconverted) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, FailedPageMessages,
                          testing::Values(FailedPageCase{"OneWorker", "1"}, FailedPageCase{"ThreeWorkers", "3"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& test) { return std::string(test.param.label); });

@@ -227,7 +227,9 @@ TEST(KeepTree, DocumentsMirrorTheirFolderBelowTheRootAndNothingOutsideIt) {
     SCOPED_TRACE(std::string(c.root) + " " + c.document);
     const auto folder = MirroredFolder(c.root, c.document);
     ASSERT_EQ(folder.has_value(), c.expected.has_value());
-    if (c.expected) EXPECT_EQ(folder->string(), *c.expected);
+    if (c.expected) {
+      EXPECT_EQ(folder->string(), *c.expected);
+    }
   }
   // Relative paths are judged from the working folder, like the files.
   EXPECT_EQ(MirroredFolder("archive", "archive/a/x.pdf")->string(), "a");

@@ -241,19 +241,19 @@ void BuildCodeLengths(std::array<std::uint32_t, N> freq, int maxBits, std::array
     }
     a[n - 2] = 0;
     for (int next = n - 3; next >= 0; --next) a[next] = a[a[next]] + 1;
-    int available = 1, used = 0, depth = 0, root2 = n - 2, next = n - 1;
+    int available = 1, internal = 0, depth = 0, root2 = n - 2, next = n - 1;
     while (available > 0) {
       while (root2 >= 0 && static_cast<int>(a[root2]) == depth) {
-        ++used;
+        ++internal;
         --root2;
       }
-      while (available > used) {
+      while (available > internal) {
         a[next--] = depth;
         --available;
       }
-      available = 2 * used;
+      available = 2 * internal;
       ++depth;
-      used = 0;
+      internal = 0;
     }
   }
 

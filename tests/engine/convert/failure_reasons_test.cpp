@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                      r.source = fs::path(PICTAVEL_SOURCE_DIR) / "tests/fuzz/regressions/nested-forms-100-deep.pdf";
                    },
                    false, "the page's content is nested too deeply"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 namespace {
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DiskCase{"Bmp", pictavel::kImageTypeBMP, 1, 0},
                     DiskCase{"MultiPageTiff", pictavel::kImageTypeMultiPageTIFF, 2, 0},
                     DiskCase{"MultiPageTiffInBands", pictavel::kImageTypeMultiPageTIFF, 2, 64 << 10}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 namespace {
 

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     Heavy, PageBudget,
     testing::Values(BudgetCase{"Time", {0.5, 0}, "the page took longer than 0.5 s"},
                     BudgetCase{"Memory", {0, 4 << 20}, "drawing the page needs more than 4 MB of memory"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Many bands that each draw well within the limit: the limit is the page's,
 // across all its bands and its encoding, not each band's.
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{"UnreadableMediaBox", Page("/a /b"), 612, 792},
                     BoxCase{"UserUnit", Page("0 0 300 200", 0, "/UserUnit 2"), 600, 400},
                     BoxCase{"UserUnitRotated", Page("0 0 300 200", 90, "/UserUnit 1.5"), 300, 450}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(HostilePages, UserUnitPagesOfTheCorpusComeOutAtPhysicalSize) {
   // Pages 2, 6, 10 and 14 carry UserUnit 2, 1.5, 0.75 and 1.25.

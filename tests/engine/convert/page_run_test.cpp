@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Numbered("tracemonkey",
                            {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14"},
                            "png")}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(PageRun, RangeBeyondTheDocumentConvertsAll) {
   TempDir out;

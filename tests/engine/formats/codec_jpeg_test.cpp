@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, JpegFailure,
                                          BadInput{"UnknownColourSpace", 8, 1, 3, 99},
                                          BadInput{"ZeroHeight", 8, 0, 1, JCS_GRAYSCALE},
                                          BadInput{"NegativeWidth", -8, 1, 1, JCS_GRAYSCALE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(JpegEncoder, LargestWidthStillEncodes) {
   const std::vector<std::uint8_t> row(65500, 255);

@@ -226,6 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                         COMPRESSION_LZW, {10, 20, 30, 40}},
         SingleImageCase{"GrayUncompressed", ColorSpaceModel::Gray, {200}, std::nullopt, 1, PHOTOMETRIC_MINISBLACK, {},
                         COMPRESSION_NONE, {200}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

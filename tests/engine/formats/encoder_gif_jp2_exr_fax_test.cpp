@@ -38,7 +38,11 @@ using pictavel::platform::ImageProperties;
 constexpr const char* kPage = "images-two-sizes.pdf";
 constexpr int kDpi = 50;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+  std::string quoted = "'";
+  quoted.append(path.string()).push_back('\'');
+  return quoted;
+}
 
 // Page 1 converted by the engine; the path of the one file it wrote.
 fs::path ConvertPage(const TempDir& dir, std::int32_t type, std::int32_t colorModel, double quality = 0.8) {
@@ -144,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "tiffinfo", kFaxTags},
         PageCase{"FaxGray", pictavel::kImageTypeFax, kColorModelGray, 0.8, "425 550 1 50.00,50.00 -", 0.001, 0,
                  "tiffinfo", kFaxTags}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Four pixels, A R G B premultiplied: clear, mostly clear, half covered
 // (straight 127 63 255) and opaque white.
@@ -324,6 +328,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ThresholdCase{"Cmyk", ColorSpaceModel::CMYK,
                                   {{0, 0, 0, 0}, {0, 0, 0, 255}, {255, 0, 0, 0}, {0, 255, 0, 0}},
                                   {kWhite, kBlack, kWhite, kBlack}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace

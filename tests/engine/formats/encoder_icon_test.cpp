@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {255, 0, 0, 0, 255, 64, 64, 64, 255, 191, 191, 191, 255, 255, 255, 255}},
         ScaleCase{"CmykBecomesRgb", ColorSpaceModel::CMYK, 1, 1, {255, 0, 0, 0}, 2, 1,
                   {255, 0, 255, 255, 255, 0, 255, 255}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(Scaling, FitsIntoATransparentSquare) {
   OwnedBitmap page(ColorSpaceModel::Gray, 4, 2, {0});
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{16, 16, 1}, {32, 32, 1}, {48, 48, 1}, {256, 256, 1}}},
         IconCase{"WindowsIconWide", pictavel::kImageTypeWindowsIcon, "babel-logo.ai", ".ico",
                  {{16, 16, 1}, {32, 32, 1}, {48, 48, 1}, {256, 256, 1}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // The directory's bits per pixel follow what each PNG really holds, also
 // when a square page leaves no transparent band.

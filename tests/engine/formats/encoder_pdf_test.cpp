@@ -29,7 +29,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+  std::string quoted = "'";
+  quoted.append(path.string()).push_back('\'');
+  return quoted;
+}
 
 // "Key: value" lines of pdfinfo, plus whatever it said on standard error
 // (syntax errors, a rebuilt cross-reference table) under "stderr".
@@ -229,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "594 x 842.4", "cmyk", 4},
                     PdfCase{"IllustratorRgb", pictavel::kImageTypeIllustrator, pictavel::kColorModelRGB,
                             "babel-logo.ai", ".ai", "1638 x 745.2", "rgb", 3}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // ---- Alpha, straight in the soft mask ------------------------------------------
 
@@ -285,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {10, 20, 30, 127, 63, 255, 0, 0, 0}, {255, 128, 0}},
         AlphaCase{"Opaque", {255, 10, 20, 30, 255, 1, 2, 3, 255, 255, 255, 255},
                   {10, 20, 30, 1, 2, 3, 255, 255, 255}, {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace

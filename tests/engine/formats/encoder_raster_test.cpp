@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         // ImageMagick does not tell PICT compression; the header test does.
         PageCase{"PictRgb", pictavel::kImageTypePICT, kColorModelRGB, "PICT", "Undefined", nullptr, "rgb"},
         PageCase{"PictGray", pictavel::kImageTypePICT, kColorModelGray, "PICT", "Undefined", nullptr, "gray"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(RasterWriters, PhotoshopAndBmpRecordTheResolution) {
   TempDir psd;
@@ -289,7 +289,7 @@ TEST_P(TransparentPage, KeepsStraightAlpha) {
 INSTANTIATE_TEST_SUITE_P(Table, TransparentPage,
                          testing::Values(AlphaCase{"com.truevision.tga-image", "TGA"},
                                          AlphaCase{"com.sgi.sgi-image", "SGI"}),
-                         [](const auto& info) { return std::string(info.param.reader); });
+                         [](const auto& test) { return std::string(test.param.reader); });
 
 // A flat Photoshop file keeps transparency as a fourth channel beside a
 // merged image composited over white, as Photoshop stores it: Pillow reads

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0.7},
         DeflateCase{"Over16MiB", [] { return PageRows(3 * 2550 + 1, 17 * kMiB / (3 * 2550 + 1)); },
                     {3 * 2550 + 1, 3}, 0.2}),
-    [](const testing::TestParamInfo<DeflateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DeflateCase>& test) { return test.param.name; });
 
 // A page through the whole engine: the PNG must hold exactly the pixels the
 // TIFF writer (LZW through libtiff, no code of ours in the compression)

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"Jpeg2000GrayTiles", "public.jpeg-2000", ColorSpaceModel::Gray, 129, 300, Content::NoisyLower,
                  false, 1 << 20},
         SinkCase{"Jpeg2000Cmyk", "public.jpeg-2000", ColorSpaceModel::CMYK, 140, 23, Content::Noise, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // Whether the SGI file is packed is decided on the whole page, as the
 // whole-page writer does: the late switch above must really end verbatim.

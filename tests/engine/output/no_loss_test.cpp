@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InputCase{"PdfOverwrite", "rotate-180.pdf", "one.pdf", 8, true, {"one 1.pdf", "one.pdf"}},
                     InputCase{"PdfNoOverwrite", "rotate-180.pdf", "one.pdf", 8, false, {"one 1.pdf", "one.pdf"}},
                     InputCase{"IllustratorOverwrite", "babel-logo.ai", "logo.ai", 15, true, {"logo 1.ai", "logo.ai"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 // The other documents of a batch are as safe as the one being converted.
 TEST(NoLoss, BatchDocumentsAreNeverReplaced) {
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     Overwrite, Replacing,
     testing::Values(ReplaceCase{"FailingPage", true, {"mixed-sizes-1.png", "mixed-sizes-2.png", "mixed-sizes-3.png"}},
                     ReplaceCase{"GoodRun", false, {"mixed-sizes-1.png", "mixed-sizes-2.png", "mixed-sizes-3.png"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 struct BlockerCase {
   const char* label;
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"rotate-180 1.png", "rotate-180.png"}},
                     BlockerCase{"PlainFileIsReplaced", [](const fs::path& p) { std::ofstream(p) << "old"; },
                                 {"rotate-180.png"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(NoLoss, FolderTreeUnderAnOutputNameIsKept) {
   TempDir out;

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "in",
                                  {},
                                  {"doc.pdf", "doc.tiff", "doc 1.tiff", "doc 2.tiff"}}),
-    [](const testing::TestParamInfo<SameNameCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<SameNameCase>& test) { return test.param.label; });
 
 // The window and the watch folder share one OutputRun across the documents
 // of a batch, as the command line does.
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                fs::create_directory(d / "out");
                              }},
                     SwapCase{"MovedAway", [](const fs::path& d) { fs::rename(d / "out", d / "moved"); }}),
-    [](const testing::TestParamInfo<SwapCase>& info) { return info.param.label; });
+    [](const testing::TestParamInfo<SwapCase>& test) { return test.param.label; });
 
 // A document's own folder is removed after a failure only where it still is,
 // and only with its plain files: a folder put in its place is left alone.

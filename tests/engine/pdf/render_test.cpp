@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"ResizeIntoBoxPixels", Letter(), 300, true, {800, 800, pictavel::kSizeUnitPixels}, 618, 800},
         SizeCase{"ResizeInches", Letter(), 200, true, {4, 0, pictavel::kSizeUnitInches}, 800, 1035},
         SizeCase{"ResizeNothingFails", Letter(), 200, true, {0, 0, pictavel::kSizeUnitPixels}, 0, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(PixelExtent, RoundsHalvesToEvenOnFloats) {
   EXPECT_EQ(pictavel::PixelExtent(1.0, 2.5), 2);
