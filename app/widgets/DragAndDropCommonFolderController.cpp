@@ -13,10 +13,10 @@ DragAndDropCommonFolderController::DragAndDropCommonFolderController(QWidget* pa
   setAcceptDrops(true);
 }
 
-QString DragAndDropCommonFolderController::AcceptableFolder(const QMimeData* data) const {
+QString DragAndDropCommonFolderController::AcceptableFolder(const QMimeData* mime) const {
   if (appDelegate_ == nullptr || !appDelegate_->allowDragAndDrop()) return {};
-  if (data == nullptr || !data->hasUrls()) return {};
-  const QList<QUrl> urls = data->urls();
+  if (mime == nullptr || !mime->hasUrls()) return {};
+  const QList<QUrl> urls = mime->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
   const QString path = urls.front().toLocalFile();
   if (!QFileInfo(path).isDir()) return {};

@@ -35,10 +35,10 @@ class DragAndDropCommonFolderController : public QGroupBox {
   int boxTypeOption() const { return boxTypeOption_; }
   void setBoxTypeOption(int type) { boxTypeOption_ = type; }
 
-  // The one folder a drop of `data` would set, or an empty text when the
+  // The one folder a drop of `mime` would set, or an empty text when the
   // drop is refused: more or fewer than one item, not a local folder, or
   // the owner refuses drops.
-  QString AcceptableFolder(const QMimeData* data) const;
+  QString AcceptableFolder(const QMimeData* mime) const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

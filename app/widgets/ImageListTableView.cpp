@@ -22,9 +22,9 @@ ImageListTableView::ImageListTableView(QWidget* parent) : QTableView(parent) {
   setDragEnabled(true);
 }
 
-bool ImageListTableView::AcceptsDropFrom(const QObject* source, const QMimeData* data) const {
+bool ImageListTableView::AcceptsDropFrom(const QObject* source, const QMimeData* mime) const {
   // Rows cannot be reordered by dragging: a drag from this table is refused.
-  return source != this && data != nullptr && data->hasUrls();
+  return source != this && mime != nullptr && mime->hasUrls();
 }
 
 bool ImageListTableView::RefuseDrop(QDropEvent* event) const {

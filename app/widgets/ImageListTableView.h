@@ -22,9 +22,9 @@ class ImageListTableView : public QTableView {
 
   void setDragOutHandler(DragOutHandler handler) { dragOutHandler_ = std::move(handler); }
 
-  // Whether a drop from `source` carrying `data` is taken: files, from
+  // Whether a drop from `source` carrying `mime` is taken: files, from
   // anywhere but this table.
-  bool AcceptsDropFrom(const QObject* source, const QMimeData* data) const;
+  bool AcceptsDropFrom(const QObject* source, const QMimeData* mime) const;
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
