@@ -114,7 +114,10 @@ quint64 StoreRatingLink::StoreIdentifierInAnswer(const QByteArray& answer, const
   const QJsonValue root = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
   const std::optional<QJsonObject> application = FindApplication(root, bundleID);
   if (!application) return 0;
-  const qint64 identifier = application->value(QLatin1String("trackId")).toInteger(0);
+  const QJsonValue trackId = application->value(QLatin1String("trackId"));
+  // Some answers quote the number.
+  if (trackId.isString()) return trackId.toString().toULongLong();
+  const qint64 identifier = trackId.toInteger(0);
   return identifier > 0 ? static_cast<quint64>(identifier) : 0;
 }
 

@@ -221,6 +221,14 @@ void AlertsTest::lookupLearnsTheIdentifier_data() {
                                        << quint64(0);
   QTest::newRow("not a number") << QByteArray(R"({"bundleId": "org.test.App", "trackId": "abc", "x": 0})")
                                 << quint64(0);
+  QTest::newRow("number in quotes") << QByteArray(R"({"results": [{"bundleId": "org.test.App", "trackId": "42"}]})")
+                                    << quint64(42);
+  QTest::newRow("application nested deeper")
+      << QByteArray(R"({"resultCount": 1, "results": [{"seller": {"name": "n"}, "bundleId": "org.test.App", "trackId": 9}]})")
+      << quint64(9);
+  QTest::newRow("last member of its object") << QByteArray(R"({"results": [{"bundleId": "org.test.App", "trackId": 8}]})")
+                                             << quint64(8);
+  QTest::newRow("not JSON") << QByteArray("bundleId: org.test.App, trackId: 42,") << quint64(0);
 }
 
 void AlertsTest::lookupLearnsTheIdentifier() {
