@@ -30,8 +30,8 @@ class DragAndDropCommonFolderController : public QGroupBox {
  public:
   explicit DragAndDropCommonFolderController(QWidget* parent = nullptr);
 
-  FolderDropDelegate* appDelegate() const { return appDelegate_; }
-  void setAppDelegate(FolderDropDelegate* delegate) { appDelegate_ = delegate; }
+  FolderDropDelegate* dropDelegate() const { return dropDelegate_; }
+  void setDropDelegate(FolderDropDelegate* delegate) { dropDelegate_ = delegate; }
   DropBoxRole boxTypeOption() const { return boxTypeOption_; }
   void setBoxTypeOption(DropBoxRole role) { boxTypeOption_ = role; }
 
@@ -48,7 +48,7 @@ class DragAndDropCommonFolderController : public QGroupBox {
  private:
   void AnswerDrag(QDragMoveEvent* event) const;
 
-  FolderDropDelegate* appDelegate_ = nullptr;
+  FolderDropDelegate* dropDelegate_ = nullptr;
   DropBoxRole boxTypeOption_ = DropBoxRole::Source;
 };
 

@@ -165,7 +165,7 @@ void PreferencesController::BuildPreferencesWindow() {
 
   for (auto* box : {ui.watchFolderSourcePathViewCntr, ui.watchFolderDestinationPathViewCntr,
                     ui.watchFolderMoveFilesPathViewCntr}) {
-    box->setAppDelegate(&owner_.watchFolder());
+    box->setDropDelegate(&owner_.watchFolder());
   }
   ui.watchFolderSourcePathViewCntr->setBoxTypeOption(DropBoxRole::Source);
   ui.watchFolderDestinationPathViewCntr->setBoxTypeOption(DropBoxRole::Destination);
