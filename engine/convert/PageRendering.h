@@ -15,7 +15,7 @@ namespace platform {
 class MultiPageTiffFile;
 }
 
-void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resizeEnabled,
+void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
                 platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
                 ImageResizeOptions resizeOptions, const std::filesystem::path& outputURL);
 
@@ -30,9 +30,5 @@ std::int64_t PixelExtent(double scale, double points);
 
 // The largest page bitmap the engine attempts, in bytes.
 std::size_t MaxBitmapBytes();
-
-// Benchmarks measure the renderer alone: pages are drawn and then dropped
-// instead of encoded, and count as written.
-void SetRenderOnlyForBenchmarks(bool renderOnly);
 
 }  // namespace pictavel
