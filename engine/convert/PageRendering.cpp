@@ -101,11 +101,11 @@ std::int64_t PixelExtent(double scale, double points) {
   return static_cast<std::int64_t>(std::nearbyint(product));
 }
 
-std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputURL) {
+std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputPath) {
   if (!tiffFile) return "the TIFF file could not be written";
   if (std::string reason = tiffFile->FailureReason(); !reason.empty()) return reason;
   // The same words as every other type for the same cause.
-  if (tiffFile->WriteError() != 0) return WriteFailureReason(tiffFile->WriteError(), outputURL);
+  if (tiffFile->WriteError() != 0) return WriteFailureReason(tiffFile->WriteError(), outputPath);
   return "the TIFF file could not be written";
 }
 
@@ -125,7 +125,7 @@ std::size_t MaxBitmapBytes() {
 
 void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
                 platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
-                ImageResizeOptions resizeOptions, const std::filesystem::path& outputURL) {
+                ImageResizeOptions resizeOptions, const std::filesystem::path& outputPath) {
   if (job.Failed()) return;
   if (job.progress) {
     if (job.progress->IsCancelled()) return;
@@ -179,7 +179,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
         CanRenderInBands(job)) {
       const PageArea area{number, box, page->rotation, s * page->userUnit, static_cast<int>(width),
                           static_cast<int>(height), model, &watched};
-      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, job.renderOnly, failure);
+      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputPath, job.renderOnly, failure);
     }
     const bool tooLarge = width < 0 || height < 0 || width > std::numeric_limits<int>::max() ||
                           height > std::numeric_limits<int>::max() ||
@@ -217,18 +217,18 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
     if (job.renderOnly) return true;
 
     if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == kImageTypeJPEG) {
-      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputURL, &failure);
+      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputPath, &failure);
     }
     if (job.imageType == kImageTypeMultiPageTIFF) {
       if (platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
                                   job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
         return true;
       }
-      failure = TiffPageFailure(tiffFile, outputURL);
+      failure = TiffPageFailure(tiffFile, outputPath);
       return false;
     }
     if (ShouldStop(job)) return StoppedPage(job, failure);
-    return WriteImageFile(job, bitmap, outputURL, &failure, &watched);
+    return WriteImageFile(job, bitmap, outputPath, &failure, &watched);
   }();
 
   if (succeeded) {
