@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pictavel {
@@ -79,7 +80,9 @@ constexpr PageRange PageRangeFromCode(std::int64_t code) {
 constexpr SizeUnit SizeUnitFromCode(std::int64_t code) {
   return code >= 2 && code <= 6 ? static_cast<SizeUnit>(code) : SizeUnit::Inches;
 }
+// The stored code of a colour model, page range or size unit.
 template <typename Code>
+  requires std::is_enum_v<Code>
 constexpr std::int32_t CodeOf(Code value) {
   return static_cast<std::int32_t>(value);
 }
