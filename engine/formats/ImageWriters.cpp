@@ -45,10 +45,13 @@ std::string ImageTypeIdentifier(std::int32_t imageType) {
   return kTypeIdentifiers[imageType];
 }
 
-platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop) {
+platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop,
+                                                std::uint64_t heldBytes) {
   platform::ImageProperties properties;
   properties.stop = stop;
-  properties.workingMemory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
+  const std::uint64_t limit = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
+  // Never 0, which the encoders read as no limit at all.
+  properties.workingMemory = limit > heldBytes ? limit - heldBytes : 1;
   const std::int32_t type = job.imageType;
   if (type == kImageTypeGIF || type == kImageTypeJPEG2000 || type == kImageTypePNG) properties.hasAlpha = true;
   if (job.resolutionX != 0 || job.resolutionY != 0) {
@@ -65,8 +68,9 @@ platform::ImageProperties CreateImageProperties(const ConversionJob& job, const 
 bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer,
                  const std::atomic<bool>* stop) {
   // A type without an encoder answers no here.
-  return platform::EncodeImageToBuffer(ImageTypeIdentifier(job.imageType), image, CreateImageProperties(job, stop),
-                                       buffer);
+  const std::uint64_t bitmapBytes = image.bytesPerRow * static_cast<std::uint64_t>(image.height);
+  return platform::EncodeImageToBuffer(ImageTypeIdentifier(job.imageType), image,
+                                       CreateImageProperties(job, stop, bitmapBytes), buffer);
 }
 
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,

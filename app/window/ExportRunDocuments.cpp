@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "window/AppDelegate.h"
+#include "window/ExportRunController.h"
+#include "window/OptionsPanelController.h"
 #include "pictavel/ConvertPDFToImages.h"
 #include "pictavel/DocumentJob.h"
 #include "window/ImageTypeRules.h"
@@ -25,37 +27,27 @@ namespace pictavel {
 // and the cancel query reads the export's flag. Called on worker threads.
 class ExportProgressTarget final : public ConversionProgress {
  public:
-  explicit ExportProgressTarget(AppDelegate& delegate) : delegate_(delegate) {}
+  explicit ExportProgressTarget(ExportRunController& delegate) : delegate_(delegate) {}
   bool IsCancelled() override { return delegate_.ExportShouldStop(); }
   void PageStarted(std::int64_t pageNumber) override { delegate_.PostPageProgress(pageNumber); }
 
  private:
-  AppDelegate& delegate_;
+  ExportRunController& delegate_;
 };
 
 namespace {
-
-// Summary codes of AlertOnSuccessConversion.
-constexpr int kAllConverted = 1;
-constexpr int kSomeFailed = 2;
-constexpr int kNoneConverted = 3;
-
-// Progress status codes.
-constexpr int kStatusStarted = 1;
-constexpr int kStatusNextDocument = 3;
-constexpr int kStatusFinished = 5;
 
 fs::path LocalPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
 }  // namespace
 
-bool AppDelegate::RunOnMainThread(const std::function<void()>& work) { return handOver_.RunAndWait(work); }
+bool ExportRunController::RunOnMainThread(const std::function<void()>& work) { return handOver_.RunAndWait(work); }
 
-void AppDelegate::PostPageProgress(qint64 pageNumber) {
+void ExportRunController::PostPageProgress(qint64 pageNumber) {
   handOver_.Post([this, pageNumber] { UpdatePageProgressStatus(pageNumber); });
 }
 
-void AppDelegate::AbandonExport() {
+void ExportRunController::AbandonExport() {
   exportAbandoned_ = true;
   // The thread stops like a cancelled export; its waits on the main thread
   // end once the hand-over is shut down.
@@ -63,7 +55,7 @@ void AppDelegate::AbandonExport() {
   if (exportThread_.joinable()) exportThread_.join();
 }
 
-void AppDelegate::ExportToImages() {
+void ExportRunController::ExportToImages() {
   ImageConversion conversionTemplate;
   QList<FileListItemRef> items;
   const bool started = RunOnMainThread([&] {
@@ -79,7 +71,7 @@ void AppDelegate::ExportToImages() {
     conversionTemplate.protectedFiles = std::move(documents);
     conversionTemplate.outputRun = exportRun_.get();
     BeginProgressSheet();
-    ChangeProgressStatus(kStatusStarted);
+    ChangeProgressStatus(ProgressStatus::Started);
   });
 
   bool someSucceeded = false;
@@ -94,13 +86,14 @@ void AppDelegate::ExportToImages() {
   }
 
   RunOnMainThread([&] {
-    ChangeProgressStatus(kStatusFinished);
+    ChangeProgressStatus(ProgressStatus::Finished);
     EndProgressSheet();
     sourceURLs.clear();
   });
   // A cancelled export ends without a summary.
   if (!ExportShouldStop()) {
-    const int status = !someSucceeded ? kNoneConverted : (someFailed ? kSomeFailed : kAllConverted);
+    const ExportSummary status = !someSucceeded ? ExportSummary::NoneConverted
+                                                : (someFailed ? ExportSummary::SomeFailed : ExportSummary::AllConverted);
     RunOnMainThread([&] { AlertOnSuccessConversion(status); });
   }
   RunOnMainThread([&] {
@@ -110,16 +103,16 @@ void AppDelegate::ExportToImages() {
   });
 }
 
-bool AppDelegate::GetConversionSettings(ImageConversion* request) {
-  const Ui::ConversionSettingsView& ui = *optionsUi_;
+bool ExportRunController::GetConversionSettings(ImageConversion* request) {
+  const Ui::ConversionSettingsView& ui = owner_.options().ui();
   if (exportProgressTarget_ == nullptr) exportProgressTarget_ = std::make_unique<ExportProgressTarget>(*this);
   request->progress = exportProgressTarget_.get();
 
-  int type = SelectedImageType();
+  int type = owner_.options().SelectedImageType();
   if (type < 1 || type > kLastImageType) type = kImageTypeJPEG;
   ImageConversionOptions& options = request->options;
   options.imageType = type;
-  if (TypeUsesQuality(type)) options.compressionQuality = CompressionQualityValue();
+  if (TypeUsesQuality(type)) options.compressionQuality = owner_.options().CompressionQualityValue();
   options.resolution = TypeUsesChosenResolution(type) ? WholeNumberValue(ui.imageResolutionPopUpOutlet->currentText())
                                                       : kFixedRequestResolution;
   options.colorModel = ColorModel::RGB;
@@ -133,7 +126,7 @@ bool AppDelegate::GetConversionSettings(ImageConversion* request) {
   return true;
 }
 
-bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion request) {
+bool ExportRunController::ConvertPDFtoImage(const FileListItem& item, ImageConversion request) {
   const QString name = item.FilePath.fileName();
   const bool named = !item.FilePath.isEmpty() && !destinationURL.isEmpty();
   if (named) currentProcessingPDFFileName = name;
@@ -145,7 +138,7 @@ bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion re
   }
   RunOnMainThread([&] {
     ResetPageProcessingProgressBar(item.NumOfPages);
-    ChangeProgressStatus(kStatusNextDocument);
+    ChangeProgressStatus(ProgressStatus::NextDocument);
   });
   DocumentJob job(std::move(request), LocalPath(item.FilePath.toLocalFile()));
   DocumentResult result;
@@ -170,7 +163,8 @@ bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion re
   return result.report.converted;
 }
 
-bool AppDelegate::GetDestinationURL(const QUrl& document, fs::path* dest, const std::optional<QUrl>& parentFolder) {
+bool ExportRunController::GetDestinationURL(const QUrl& document, fs::path* dest,
+                                            const std::optional<QUrl>& parentFolder) {
   if (document.isEmpty() || destinationURL.isEmpty()) return false;
   fs::path folder = LocalPath(destinationURL);
   // The folders between the added folder and the document, mirrored; the
