@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pictavel/ConvertPDFToImages.h"
-#include "convert/PageRendering.h"
+#include "convert/DrawOnly.h"
 
 int main(int argc, char** argv) {
   long dpi = 150;
@@ -22,7 +22,6 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[first], "-t") == 0) type = static_cast<int>(std::strtol(argv[first + 1], nullptr, 10));
     else return 2;
   }
-  pictavel::SetRenderOnlyForBenchmarks(true);
   const std::filesystem::path nowhere = std::filesystem::temp_directory_path();
   const std::string password;
   int failures = 0;
@@ -31,12 +30,12 @@ int main(int argc, char** argv) {
     pictavel::ImageConversion request;
     request.options.imageType = type;
     request.options.resolution = dpi;
-    request.options.colorModel = pictavel::kColorModelRGB;
+    request.options.colorModel = pictavel::ColorModel::RGB;
     request.options.compressionQuality = 0.8;
-    request.options.password = &password;
-    request.sourceURL = &source;
-    request.destinationFolderURL = &nowhere;
-    if (!pictavel::ConvertPDFToImages(&request)) {
+    request.options.password = password;
+    request.sourcePath = source;
+    request.destinationFolder = nowhere;
+    if (!pictavel::DrawPagesOnly(request).converted) {
       std::fprintf(stderr, "failed: %s\n", argv[i]);
       ++failures;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "FolderFailure.h"
+#include "pictavel/WatchFolders.h"
 #include "pictavel/FolderNotifier.h"
 #include "Interrupt.h"
 #include "PasswordSource.h"
@@ -37,11 +38,6 @@ extern "C" void OnStopSignal(int signal) {
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "pictavel-convert: %s\n", EscapedText(message).c_str());
   return 1;
-}
-
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
 }
 
 // One line per file, escaped as the JSON report escapes, so that a name
@@ -155,14 +151,16 @@ int RunWatchCommand(const CommandLine& commandLine) {
   if (!std::filesystem::is_directory(settings.destinationFolder, error))
     return Refuse("cannot create output folder " + settings.destinationFolder.string() + ": " +
                   FolderFailure(settings.destinationFolder, making));
-  if (SameFolder(settings.sourceFolder, settings.destinationFolder))
+  // Each folder is checked once it exists, before the next is made.
+  if (CheckWatchFolders(settings.sourceFolder, settings.destinationFolder, std::nullopt) != WatchFolderConflict::None)
     return Refuse("the watched folder and the output folder must differ");
   if (settings.postProcessing == kWatchMoveToFolder) {
     std::filesystem::create_directories(settings.moveToFolder, making);
     if (!std::filesystem::is_directory(settings.moveToFolder, error))
       return Refuse("cannot create folder " + settings.moveToFolder.string() + ": " +
                     FolderFailure(settings.moveToFolder, making));
-    if (SameFolder(settings.sourceFolder, settings.moveToFolder))
+    if (CheckWatchFolders(settings.sourceFolder, settings.destinationFolder, settings.moveToFolder) !=
+        WatchFolderConflict::None)
       return Refuse("the watched folder and the move-to folder must differ");
   }
 

@@ -38,14 +38,6 @@ namespace pictavel {
 class AppDelegate;
 class MainThreadHandOver;
 
-// What one document's request borrows while the engine converts it.
-struct ExportDocumentPaths {
-  std::filesystem::path source;
-  std::string password;
-  std::filesystem::path outputFolder;
-  bool madeOwnFolder = false;
-};
-
 class ExportRunController : public QObject {
   Q_OBJECT
 
@@ -94,12 +86,9 @@ class ExportRunController : public QObject {
   // Main thread: fills the request template from the option controls.
   bool GetConversionSettings(ImageConversion* request);
   bool ConvertPDFtoImage(const FileListItem& item, ImageConversion request);
-  // The per-document fields; `paths` keeps what the request borrows.
-  bool GetConversionSettingsFor(ImageConversion* request, const FileListItem& item, ExportDocumentPaths& paths);
-  // Chooses and creates the document's output folder; `madeOwnFolder` tells
-  // whether a folder of the document's own was made for it.
-  bool GetDestinationURL(const QUrl& document, std::filesystem::path* dest, const std::optional<QUrl>& parentFolder,
-                         bool* madeOwnFolder);
+  // Chooses the folder the document's images go into, or where its own
+  // folder is made; creates it unless each document gets its own.
+  bool GetDestinationURL(const QUrl& document, std::filesystem::path* dest, const std::optional<QUrl>& parentFolder);
 
   // The export's documents, destination and counts, shared with the export
   // thread.
@@ -131,9 +120,7 @@ class ExportRunController : public QObject {
   // Read from the separate-folder check box when the export takes its
   // settings; the progress sheet keeps the box from changing meanwhile.
   bool exportSeparateFolder_ = true;
-  std::unique_ptr<ProgressTarget> exportProgressTarget_;
-  // Every document of the running export, which no output may replace.
-  std::vector<std::filesystem::path> exportDocuments_;
+  std::unique_ptr<ConversionProgress> exportProgressTarget_;
   // What the running export has published, which it never replaces itself.
   std::unique_ptr<OutputRun> exportRun_;
   // "document: why" for each document that failed, for the closing report.

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QScopeGuard>
 
 #include <system_error>
 
@@ -14,10 +13,10 @@
 #include "window/ExportRunController.h"
 #include "window/OptionsPanelController.h"
 #include "pictavel/ConvertPDFToImages.h"
+#include "pictavel/DocumentJob.h"
 #include "window/ImageTypeRules.h"
 #include "widgets/NumberFields.h"
 #include "desktop/PreferencesFile.h"
-#include "pictavel/OutputNames.h"
 #include "ui_ConversionSettingsView.h"
 
 namespace fs = std::filesystem;
@@ -26,11 +25,11 @@ namespace pictavel {
 
 // The engine's view of the window: page reports go to the progress sheet,
 // and the cancel query reads the export's flag. Called on worker threads.
-class ExportProgressTarget final : public ProgressTarget {
+class ExportProgressTarget final : public ConversionProgress {
  public:
   explicit ExportProgressTarget(ExportRunController& delegate) : delegate_(delegate) {}
-  bool isConversionCancelled() override { return delegate_.ExportShouldStop(); }
-  void UpdatePageProgressStatus(std::int64_t pageNumber) override { delegate_.PostPageProgress(pageNumber); }
+  bool IsCancelled() override { return delegate_.ExportShouldStop(); }
+  void PageStarted(std::int64_t pageNumber) override { delegate_.PostPageProgress(pageNumber); }
 
  private:
   ExportRunController& delegate_;
@@ -66,9 +65,11 @@ void ExportRunController::ExportToImages() {
     items = sourceURLs;
     numOfFilesForConversion = static_cast<int>(items.size());
     exportFailures_.clear();
-    exportDocuments_.clear();
     exportRun_ = std::make_unique<OutputRun>();
-    for (const FileListItemRef& item : items) exportDocuments_.push_back(LocalPath(item->FilePath.toLocalFile()));
+    auto documents = std::make_shared<std::vector<fs::path>>();
+    for (const FileListItemRef& item : items) documents->push_back(LocalPath(item->FilePath.toLocalFile()));
+    conversionTemplate.protectedFiles = std::move(documents);
+    conversionTemplate.outputRun = exportRun_.get();
     BeginProgressSheet();
     ChangeProgressStatus(ProgressStatus::Started);
   });
@@ -105,7 +106,7 @@ void ExportRunController::ExportToImages() {
 bool ExportRunController::GetConversionSettings(ImageConversion* request) {
   const Ui::ConversionSettingsView& ui = owner_.options().ui();
   if (exportProgressTarget_ == nullptr) exportProgressTarget_ = std::make_unique<ExportProgressTarget>(*this);
-  request->progressCallback = {exportProgressTarget_.get(), &ProgressTarget::UpdatePageProgressStatus};
+  request->progress = exportProgressTarget_.get();
 
   int type = owner_.options().SelectedImageType();
   if (type < 1 || type > kLastImageType) type = kImageTypeJPEG;
@@ -114,21 +115,23 @@ bool ExportRunController::GetConversionSettings(ImageConversion* request) {
   if (TypeUsesQuality(type)) options.compressionQuality = owner_.options().CompressionQualityValue();
   options.resolution = TypeUsesChosenResolution(type) ? WholeNumberValue(ui.imageResolutionPopUpOutlet->currentText())
                                                       : kFixedRequestResolution;
-  options.colorModel = kColorModelRGB;
-  options.pageRangeType = ui.pageRangeTypePopUpButtonOutlet->currentData().toInt();
+  options.colorModel = ColorModel::RGB;
+  options.pageRangeType = PageRangeFromCode(ui.pageRangeTypePopUpButtonOutlet->currentData().toInt());
   options.pageRangeStart = WholeNumberValue(ui.pageRangeStartTextFieldOutlet->text());
   options.pageRangeEnd = WholeNumberValue(ui.pageRangeEndTextFieldOutlet->text());
-  request->outputBaseName = nullptr;
-  request->offsetPageNumbers = 0;
-  request->overwriteExisting = ReadStoredOverwriteChoice() ? 1 : 0;
+  request->outputBaseName.reset();
+  request->offsetPageNumbers = false;
+  request->overwriteExisting = ReadStoredOverwriteChoice();
   exportSeparateFolder_ = ui.createSeparateFolderForEachFileButtonOutlet->isChecked();
   return true;
 }
 
 bool ExportRunController::ConvertPDFtoImage(const FileListItem& item, ImageConversion request) {
-  ExportDocumentPaths paths;
   const QString name = item.FilePath.fileName();
-  if (!GetConversionSettingsFor(&request, item, paths)) {
+  const bool named = !item.FilePath.isEmpty() && !destinationURL.isEmpty();
+  if (named) currentProcessingPDFFileName = name;
+  fs::path folder;
+  if (!named || !GetDestinationURL(item.FilePath, &folder, item.ParentFolderName)) {
     //% "%1: the output folder cannot be created"
     exportFailures_ << qtTrId("ExportFailureNoFolder").arg(name);
     return false;
@@ -137,32 +140,18 @@ bool ExportRunController::ConvertPDFtoImage(const FileListItem& item, ImageConve
     ResetPageProcessingProgressBar(item.NumOfPages);
     ChangeProgressStatus(ProgressStatus::NextDocument);
   });
-  request.protectedFiles = &exportDocuments_;
-  request.outputRun = exportRun_.get();
-  // The document's own folder is held from here, so that a failed document
-  // removes only what it wrote there, even when the folder was moved or
-  // replaced meanwhile; it is let go of when the document is done.
-  std::string holdFailure;
-  const bool held = exportSeparateFolder_ && paths.madeOwnFolder &&
-                    exportRun_->Hold(paths.outputFolder, holdFailure, true);
-  const auto release = qScopeGuard([&] {
-    if (held) exportRun_->Release(paths.outputFolder);
-  });
-  ConversionReport report;
-  const bool converted = ConvertPDFToImages(&request, &report) != 0;
-  // A cancel keeps what was written; only a document that failed leaves no
-  // folder of its own behind.
-  const bool cancelled = ExportShouldStop() && report.failedPages.empty() && report.documentFailure.empty();
-  if (!converted && !cancelled) {
-    if (held) {
-      exportRun_->RemoveOwnFolder(paths.outputFolder);
-    } else if (exportSeparateFolder_ && paths.madeOwnFolder) {
-      std::error_code ignored;
-      fs::remove_all(paths.outputFolder, ignored);
-    }
-    QString reason = QString::fromStdString(report.documentFailure);
-    if (reason.isEmpty() && !report.failedPages.empty()) {
-      const PageFailure& first = report.failedPages.front();
+  DocumentJob job(std::move(request), LocalPath(item.FilePath.toLocalFile()));
+  DocumentResult result;
+  if (job.Open() && job.Unlock(TryPasswords({item.Password.toStdString()}))) {
+    job.PlaceImagesIn(folder, exportSeparateFolder_);
+    result = job.Convert();
+  } else {
+    result.report.documentFailure = job.Reason();
+  }
+  if (result.status == DocumentStatus::Failed) {
+    QString reason = QString::fromStdString(result.report.documentFailure);
+    if (reason.isEmpty() && !result.report.failedPages.empty()) {
+      const PageFailure& first = result.report.failedPages.front();
       //% "page %1: %2"
       reason = qtTrId("ExportFailurePage").arg(first.pageNumber).arg(QString::fromStdString(first.reason));
     }
@@ -171,27 +160,11 @@ bool ExportRunController::ConvertPDFtoImage(const FileListItem& item, ImageConve
     //% "%1: %2"
     exportFailures_ << qtTrId("ExportFailureLine").arg(name, reason);
   }
-  return converted;
+  return result.report.converted;
 }
 
-bool ExportRunController::GetConversionSettingsFor(ImageConversion* request, const FileListItem& item,
-                                           ExportDocumentPaths& paths) {
-  if (item.FilePath.isEmpty() || destinationURL.isEmpty()) return false;
-  paths.source = LocalPath(item.FilePath.toLocalFile());
-  paths.password = item.Password.toStdString();
-  request->sourceURL = &paths.source;
-  request->options.password = &paths.password;
-  currentProcessingPDFFileName = item.FilePath.fileName();
-  if (!GetDestinationURL(item.FilePath, &paths.outputFolder, item.ParentFolderName, &paths.madeOwnFolder)) {
-    return false;
-  }
-  request->destinationFolderURL = &paths.outputFolder;
-  return true;
-}
-
-bool ExportRunController::GetDestinationURL(const QUrl& document, fs::path* dest, const std::optional<QUrl>& parentFolder,
-                                    bool* madeOwnFolder) {
-  *madeOwnFolder = false;
+bool ExportRunController::GetDestinationURL(const QUrl& document, fs::path* dest,
+                                            const std::optional<QUrl>& parentFolder) {
   if (document.isEmpty() || destinationURL.isEmpty()) return false;
   fs::path folder = LocalPath(destinationURL);
   // The folders between the added folder and the document, mirrored; the
@@ -207,21 +180,14 @@ bool ExportRunController::GetDestinationURL(const QUrl& document, fs::path* dest
       }
     }
   }
+  // A folder of the document's own is made below this one by the document
+  // job, which falls back to this one when it cannot.
   if (!exportSeparateFolder_) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder)) return false;
-    *dest = folder;
-    return true;
   }
-  // A folder of the document's own; when it cannot be made, the document
-  // goes into the shared folder as it is.
-  if (std::optional<fs::path> own = GetUniqueFolderURLForFile(folder, LocalPath(document.fileName()), true)) {
-    *dest = *own;
-    *madeOwnFolder = true;
-  } else {
-    *dest = folder;
-  }
+  *dest = folder;
   return true;
 }
 

@@ -6,12 +6,14 @@
 
 #include <QVariantMap>
 
+#include "pictavel/ImageConversion.h"
+
 namespace pictavel {
 
 // Resolutions outside this range are never used; the fallback is used in
 // their place.
-inline constexpr qint64 kLowestUsableResolution = 1;
-inline constexpr qint64 kHighestUsableResolution = 4608;
+inline constexpr qint64 kLowestUsableResolution = kLowestResolution;
+inline constexpr qint64 kHighestUsableResolution = kHighestResolution;
 inline constexpr qint64 kFallbackResolution = 200;
 inline constexpr double kFallbackQuality = 0.9;
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QSlider>
 
+#include <algorithm>
 #include <array>
 
 #include "window/AppDelegate.h"
@@ -25,7 +26,8 @@ namespace pictavel {
 namespace {
 
 // Page modes, the tags of the page-mode items in list order.
-constexpr std::array<int, 3> kPageModeTags{kPageRangeAll, kPageRangeOnePage, kPageRangeRange};
+constexpr std::array<int, 3> kPageModeTags{CodeOf(PageRange::All), CodeOf(PageRange::OnePage),
+                                           CodeOf(PageRange::Range)};
 
 // A typed page number this large is not taken: the field returns to its
 // stepper's value.
@@ -33,7 +35,6 @@ constexpr qint64 kPageNumberLimit = 100000;
 
 // Resolutions above this ask first; above kHighestResolution are refused.
 constexpr qint64 kHighestQuietResolution = 800;
-constexpr qint64 kHighestResolution = 4608;
 
 int SelectedTag(const QComboBox* popup) {
   const QVariant tag = popup->currentData();
@@ -148,9 +149,9 @@ void OptionsPanelController::ImageQualitySliderAction() {
 void OptionsPanelController::SetPageTypeOption() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   const int mode = SelectedTag(ui.pageRangeTypePopUpButtonOutlet);
-  if (mode != kPageRangeAll && mode != kPageRangeOnePage && mode != kPageRangeRange) return;
-  const bool first = mode != kPageRangeAll;
-  const bool last = mode == kPageRangeRange;
+  if (std::find(kPageModeTags.begin(), kPageModeTags.end(), mode) == kPageModeTags.end()) return;
+  const bool first = mode != CodeOf(PageRange::All);
+  const bool last = mode == CodeOf(PageRange::Range);
   ui.pageRangeStartTextFieldOutlet->setEnabled(first);
   ui.pageRangeStartStepperOutlet->setEnabled(first);
   ui.pageFromStaticTextOutlet->setEnabled(first);
@@ -200,7 +201,7 @@ void OptionsPanelController::controlTextDidChange(QLineEdit* field) {
 
 bool OptionsPanelController::ISExportOptionValid() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
-  if (SelectedTag(ui.pageRangeTypePopUpButtonOutlet) != kPageRangeRange) return true;
+  if (SelectedTag(ui.pageRangeTypePopUpButtonOutlet) != CodeOf(PageRange::Range)) return true;
   const qint64 first = FieldValue(ui.pageRangeStartTextFieldOutlet);
   const qint64 last = FieldValue(ui.pageRangeEndTextFieldOutlet);
   if (first >= 1 && last >= 1 && first <= last) return true;

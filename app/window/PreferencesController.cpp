@@ -155,12 +155,12 @@ void PreferencesController::BuildPreferencesWindow() {
   }
   ui.prefDestImageTypePopUpButtonOutlet->addItem(QStringLiteral("Multi-page TIFF"), int{kImageTypeMultiPageTIFF});
   SetItemHidden(ui.prefDestImageTypePopUpButtonOutlet, kImageTypeMultiPageTIFF, true);
-  const int colourTags[] = {kColorModelRGB, kColorModelCMYK, kColorModelGray};
+  const int colourTags[] = {CodeOf(ColorModel::RGB), CodeOf(ColorModel::CMYK), CodeOf(ColorModel::Gray)};
   for (int i = 0; i < 3; ++i) ui.prefImageColorModelPopUpButtonOutlet->setItemData(i, colourTags[i]);
   ui.prefConvertOrExtractOptionPopupOutlet->setItemData(0, kProcessingConvert);
   ui.prefConvertOrExtractOptionPopupOutlet->setItemData(1, kProcessingExtract);
-  const int unitTags[] = {kSizeUnitPixels, kSizeUnitInches, kSizeUnitCentimetres, kSizeUnitMillimetres,
-                          kSizeUnitPoints};
+  const int unitTags[] = {CodeOf(SizeUnit::Pixels), CodeOf(SizeUnit::Inches), CodeOf(SizeUnit::Centimetres),
+                          CodeOf(SizeUnit::Millimetres), CodeOf(SizeUnit::Points)};
   for (int i = 0; i < 5; ++i) ui.prefSizeFormatTypePopupButton->setItemData(i, unitTags[i]);
 
   for (auto* box : {ui.watchFolderSourcePathViewCntr, ui.watchFolderDestinationPathViewCntr,
@@ -378,11 +378,11 @@ void PreferencesController::SetPreferencesImageTypeSecondaryOption(bool userActi
       default:
         break;
     }
-    if ((!cmyk && selected == kColorModelCMYK) || (!gray && selected == kColorModelGray))
-      SelectTag(colour, kColorModelRGB);
-    SetItemEnabled(colour, kColorModelRGB, true);
-    SetItemEnabled(colour, kColorModelCMYK, cmyk);
-    SetItemEnabled(colour, kColorModelGray, gray);
+    if ((!cmyk && selected == CodeOf(ColorModel::CMYK)) || (!gray && selected == CodeOf(ColorModel::Gray)))
+      SelectTag(colour, CodeOf(ColorModel::RGB));
+    SetItemEnabled(colour, CodeOf(ColorModel::RGB), true);
+    SetItemEnabled(colour, CodeOf(ColorModel::CMYK), cmyk);
+    SetItemEnabled(colour, CodeOf(ColorModel::Gray), gray);
   }
   if (userAction) ChangeInPreferencesControl();
 }
@@ -415,9 +415,13 @@ void PreferencesController::PrefImageQualitySliderAction(bool userAction) {
 
 QString PreferencesController::GetStringValueFromNumberForType(int type, double value) {
   switch (type) {
-    case kSizeUnitPixels:
+    case CodeOf(SizeUnit::Pixels):
       return QString::asprintf("%.0f", value);
-    case 1: case kSizeUnitInches: case kSizeUnitCentimetres: case kSizeUnitMillimetres: case kSizeUnitPoints:
+    case 1:
+    case CodeOf(SizeUnit::Inches):
+    case CodeOf(SizeUnit::Centimetres):
+    case CodeOf(SizeUnit::Millimetres):
+    case CodeOf(SizeUnit::Points):
       return QString::asprintf("%.2f", value);
     default:
       return {};
@@ -434,21 +438,21 @@ void PreferencesController::changePrefImageResizeTypePopupAction() {
   const auto dpi = static_cast<double>(WholeNumberValue(ui.prefResolutionTypePopUpButtonOutlet->currentText()));
   auto toPixels = [from, dpi](double v) -> std::optional<double> {
     switch (from) {
-      case kSizeUnitPixels: return v;
-      case kSizeUnitInches: return v * dpi;
-      case kSizeUnitCentimetres: return v / 2.54 * dpi;
-      case kSizeUnitMillimetres: return v / 25.4 * dpi;
-      case kSizeUnitPoints: return v * dpi / 72.0;
+      case CodeOf(SizeUnit::Pixels): return v;
+      case CodeOf(SizeUnit::Inches): return v * dpi;
+      case CodeOf(SizeUnit::Centimetres): return v / 2.54 * dpi;
+      case CodeOf(SizeUnit::Millimetres): return v / 25.4 * dpi;
+      case CodeOf(SizeUnit::Points): return v * dpi / 72.0;
       default: return std::nullopt;
     }
   };
   auto fromPixels = [to, dpi](double v) -> std::optional<double> {
     switch (to) {
-      case kSizeUnitPixels: return v;
-      case kSizeUnitInches: return v / dpi;
-      case kSizeUnitCentimetres: return v / dpi * 2.54;
-      case kSizeUnitMillimetres: return v / dpi * 25.4;
-      case kSizeUnitPoints: return v * 72.0 / dpi;
+      case CodeOf(SizeUnit::Pixels): return v;
+      case CodeOf(SizeUnit::Inches): return v / dpi;
+      case CodeOf(SizeUnit::Centimetres): return v / dpi * 2.54;
+      case CodeOf(SizeUnit::Millimetres): return v / dpi * 25.4;
+      case CodeOf(SizeUnit::Points): return v * 72.0 / dpi;
       default: return std::nullopt;
     }
   };

@@ -65,7 +65,7 @@ class PreferencesController : public QObject {
   // The general tab's values, from the file or, when none was stored and
   // the tab was never filled, the built-in ones.
   QVariantMap SettingsForWatching();
-  int currentPrefSizeFormatType = kSizeUnitPoints;
+  int currentPrefSizeFormatType = CodeOf(SizeUnit::Points);
 
  private:
   void ConnectPreferencesControls();

@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::int64_t kWatchResolution = 200;
 constexpr double kWatchQuality = 0.8;
-// As the window's own check: beyond this a page bitmap could take
-// gigabytes, so a hand-edited file cannot ask for it.
-constexpr std::int64_t kHighestResolution = 4608;
 
 }  // namespace
 
@@ -32,27 +29,29 @@ void GetConversionSettingsForWatchFolder(const QVariantMap& stored, const QStrin
 
   options.resolution = kWatchResolution;
   const qlonglong resolution = snapshot.value(QLatin1String(pref::kImageResolutionOption)).toLongLong(&ok);
-  if (ok && TypeUsesChosenResolution(options.imageType) && resolution >= 1 && resolution <= kHighestResolution)
+  // As the window's own check: beyond it a page bitmap could take
+  // gigabytes, so a hand-edited file cannot ask for it.
+  if (ok && TypeUsesChosenResolution(options.imageType) && IsAcceptedResolution(resolution))
     options.resolution = resolution;
 
   if (TypeUsesQuality(options.imageType)) {
     const double quality = snapshot.value(QLatin1String(pref::kJPEGQuality)).toDouble(&ok);
     options.compressionQuality = ok ? std::clamp(quality, 0.0, 1.0) : kWatchQuality;
   }
-  options.colorModel = kColorModelRGB;
-  options.pageRangeType = kPageRangeAll;
+  options.colorModel = ColorModel::RGB;
+  options.pageRangeType = PageRange::All;
   options.pageRangeStart = 1;
   options.pageRangeEnd = 1;
 
   const double width = FloatingValue(snapshot.value(QLatin1String(pref::kWidth)).toString());
   const double height = FloatingValue(snapshot.value(QLatin1String(pref::kHeight)).toString());
   if ((width != 0.0 || height != 0.0) && width >= 0.0 && height >= 0.0) {
-    request.resizeEnabled = 1;
+    request.resizeEnabled = true;
     request.resizeOptions.width = width;
     request.resizeOptions.height = height;
-    request.resizeOptions.sizeUnit = snapshot.value(QLatin1String(pref::kInputType)).toInt();
+    request.resizeOptions.sizeUnit = SizeUnitFromCode(snapshot.value(QLatin1String(pref::kInputType)).toInt());
   }
-  request.overwriteExisting = snapshot.value(QLatin1String(pref::kOverWriteExistingFile), false).toBool() ? 1 : 0;
+  request.overwriteExisting = snapshot.value(QLatin1String(pref::kOverWriteExistingFile), false).toBool();
   settings->createSeparateFolder = snapshot.value(QLatin1String(pref::kCreateSeparateFolder), true).toBool();
   settings->password = password.toStdString();
 }

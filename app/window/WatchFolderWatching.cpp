@@ -3,6 +3,7 @@
 // whose batches convert what arrives.
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include "window/PreferencesController.h"
 #include "window/WatchFolderController.h"
 #include "widgets/CustomAlert.h"
+#include "pictavel/WatchFolders.h"
 #include "pictavel/FolderNotifier.h"
 #include "desktop/PasswordKeyring.h"
 #include "desktop/PreferencesFile.h"
@@ -40,13 +42,7 @@ namespace {
 
 constexpr char kIsWatching[] = "IsWatching";
 
-// Two folder paths name the same folder (links resolved).
-bool SameFolder(const QString& a, const QString& b) {
-  const QString canonicalA = QFileInfo(a).canonicalFilePath();
-  const QString canonicalB = QFileInfo(b).canonicalFilePath();
-  if (!canonicalA.isEmpty() && !canonicalB.isEmpty()) return canonicalA == canonicalB;
-  return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
+std::filesystem::path FolderPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
@@ -112,7 +108,9 @@ bool WatchFolderController::StartWatching() {
     ShowWatchAlert("WatchFolderNotSetMsg");
     return false;
   }
-  if (SameFolder(*source, *destination)) {
+  const std::filesystem::path sourcePath = FolderPath(*source);
+  const std::filesystem::path destinationPath = FolderPath(*destination);
+  if (CheckWatchFolders(sourcePath, destinationPath, std::nullopt) == WatchFolderConflict::DestinationIsSource) {
     //% "The watched folder and the destination folder must be different folders."
     ShowWatchAlert("SourceWatchAndDestSameMsg");
     return false;
@@ -123,7 +121,7 @@ bool WatchFolderController::StartWatching() {
       ShowWatchAlert("MoveFoderNotSelectedMsg");
       return false;
     }
-    if (SameFolder(*source, *moveTo)) {
+    if (CheckWatchFolders(sourcePath, destinationPath, FolderPath(*moveTo)) == WatchFolderConflict::MoveToIsSource) {
       //% "The watched folder and the folder that converted documents are moved into must be different folders."
       ShowWatchAlert("SourceWatchAndMoveSameMsg");
       return false;

@@ -125,7 +125,7 @@ int BandRows(std::uint64_t budget, std::size_t bytesPerRow, int height) {
 }
 
 bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::MultiPageTiffFile* tiffFile,
-                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputURL,
+                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputPath,
                        bool renderOnly, std::string& failure) {
   try {
     if (renderOnly) return DrawBands(job, page, nullptr, failure);
@@ -138,18 +138,18 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
       }
       // Rows the file would not take: the file knows why.
       if ((failure.empty() || failure == kRowsNotWritten) && !job.Failed()) {
-        failure = TiffPageFailure(tiffFile, outputURL);
+        failure = TiffPageFailure(tiffFile, outputPath);
       }
       return false;
     }
-    StreamedFile file(outputURL, job.placement);
+    StreamedFile file(outputPath, job.placement);
     const platform::PageShape shape{page.width, page.height, page.model, true};  // drawn over opaque white
     const std::string identifier = ImageTypeIdentifier(job.imageType);
     const platform::ImageProperties properties = CreateImageProperties(job, &page.watched->StopFlag());
     const auto sink = platform::CreateRowSink(identifier, shape, properties, file);
     // A writer that fails while its file does not says nothing of why.
     const auto writeFailure = [&](std::string otherwise) {
-      failure = file.Error() != 0 ? WriteFailureReason(file.Error(), outputURL) : std::move(otherwise);
+      failure = file.Error() != 0 ? WriteFailureReason(file.Error(), outputPath) : std::move(otherwise);
       return false;
     };
     if (!sink) {

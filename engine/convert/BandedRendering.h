@@ -62,12 +62,12 @@ struct PageArea {
 };
 
 // Draws the page band by band into its writer: the multi-page TIFF file
-// when given, else a new file at `outputURL`, which appears only once
+// when given, else a new file at `outputPath`, which appears only once
 // complete. `renderOnly` draws the bands and drops them. The page's result;
 // why it failed goes to `failure` (left empty for a page stopped because
 // another page failed).
 bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::MultiPageTiffFile* tiffFile,
-                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputURL,
+                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputPath,
                        bool renderOnly, std::string& failure);
 
 }  // namespace pictavel

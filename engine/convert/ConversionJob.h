@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,20 @@ class PageWatch;
 struct ConversionJob {
   float compressionQuality = 0.0f;
   std::int32_t imageType = 0;
-  std::int32_t colorModel = 0;
+  ColorModel colorModel = ColorModel::RGB;
   float resolutionX = 0.0f;
   float resolutionY = 0.0f;
   std::int64_t pageRangeStart = 0;
-  std::int64_t pageRangeEnd = 0;
-  std::int32_t pageRangeType = 0;
-  const std::filesystem::path* sourceURL = nullptr;
-  const std::filesystem::path* destinationFolderURL = nullptr;
-  const std::string* password = nullptr;
-  const std::string* outputBaseName = nullptr;
-  std::uint8_t offsetPageNumbers = 0;
-  std::uint8_t overwriteExisting = 0;
-  ProgressTarget* target = nullptr;
-  ProgressSelector selector = nullptr;
+  std::filesystem::path sourcePath;
+  std::filesystem::path destinationFolder;
+  std::optional<std::string> password;
+  std::optional<std::string> outputBaseName;
+  bool offsetPageNumbers = false;
+  bool overwriteExisting = false;
+  ConversionProgress* progress = nullptr;
+  // Pages are drawn and dropped instead of written, and count as written:
+  // benchmarks measure the renderer alone this way.
+  bool renderOnly = false;
   // Pages only ever move this from 1 to 0, possibly from several threads.
   std::atomic<std::uint8_t> allPagesSucceeded{1};
   std::unique_ptr<platform::PdfDocument> document;
@@ -47,7 +48,7 @@ struct ConversionJob {
   std::int64_t firstPage = 0;   // the pages planned, once planned
   std::int64_t lastPage = -1;
 
-  bool Open(const std::filesystem::path* url, std::string* failure = nullptr);
+  bool Open(const std::filesystem::path& path, std::string* failure = nullptr);
   bool IsEncrypted() const { return document && document->IsEncrypted(); }
   bool Unlock();
 
@@ -76,7 +77,7 @@ struct ConversionJob {
     return std::move(written_);
   }
   bool Failed() const { return allPagesSucceeded.load(std::memory_order_relaxed) == 0; }
-  bool IsCancelled() const { return target && target->isConversionCancelled(); }
+  bool IsCancelled() const { return progress && progress->IsCancelled(); }
 
  private:
   std::mutex pagesMutex_;

@@ -3,17 +3,18 @@
 #include <algorithm>
 
 #include "convert/ConversionJob.h"
-#include "formats/ImageWriters.h"
-#include "pictavel/OutputRun.h"
+#include "convert/ConvertOpenDocument.h"
+#include "convert/DrawOnly.h"
 #include "convert/PageConversionRun.h"
 #include "formats/ImageEncoder.h"
+#include "formats/ImageWriters.h"
+#include "pictavel/OutputRun.h"
 
 namespace pictavel {
 
-bool ConversionJob::Open(const std::filesystem::path* url, std::string* failure) {
-  if (!url) return false;
-  sourceURL = url;
-  document = platform::PdfDocument::CreateWithPath(*url, failure);
+bool ConversionJob::Open(const std::filesystem::path& path, std::string* failure) {
+  sourcePath = path;
+  document = platform::PdfDocument::CreateWithPath(path, failure);
   return document != nullptr;
 }
 
@@ -24,77 +25,58 @@ bool ConversionJob::Unlock() {
 
 namespace {
 
-// Why an encrypted document stays locked. A repaired file can carry an
-// encryption entry left over from another revision, which no password
-// opens: that is damage, not a wrong password.
-std::string LockedReason(const ConversionJob& job) {
-  const bool given = job.password && !job.password->empty();
-  if (job.document->WasRepaired()) {
-    return given ? "wrong password, or the file is damaged (it had to be repaired)"
-                 : "damaged beyond repair (the repaired file is locked by a password)";
-  }
-  return given ? "wrong password" : "a password is needed";
-}
-
-std::uint8_t Convert(const ImageConversion* request, ConversionJob& job, ConversionReport& report) {
-  if (!request || !request->sourceURL || !request->destinationFolderURL) {
+bool Convert(const ImageConversion& request, ConversionJob& job, ConversionReport& report) {
+  if (request.sourcePath.empty() || request.destinationFolder.empty()) {
     report.documentFailure = "incomplete request";
-    return 0;
+    return false;
   }
-  job.password = request->options.password;
-  if (!job.Open(request->sourceURL, &report.documentFailure)) {
+  job.password = request.options.password;
+  const bool opened = job.document != nullptr;
+  if (opened) {
+    job.sourcePath = request.sourcePath;
+  } else if (!job.Open(request.sourcePath, &report.documentFailure)) {
     if (report.documentFailure.empty()) report.documentFailure = "cannot open";
-    return 0;
+    return false;
   }
   report.repaired = job.document->WasRepaired();
   // A document that is not encrypted is never asked for a password.
-  if (job.IsEncrypted() && !job.Unlock()) {
-    report.documentFailure = LockedReason(job);
-    return 0;
+  if (!opened && job.IsEncrypted() && !job.Unlock()) {
+    report.documentFailure = LockedReason(*job.document, job.password && !job.password->empty());
+    return false;
   }
 
-  job.outputBaseName = request->outputBaseName;
-  job.offsetPageNumbers = request->offsetPageNumbers;
-  job.overwriteExisting = request->overwriteExisting;
-  job.pageRangeStart = request->options.pageRangeStart;
-  job.pageRangeEnd = request->options.pageRangeEnd;
-  job.pageRangeType = request->options.pageRangeType;
-  job.target = request->progressCallback.target;
-  job.selector = request->progressCallback.selector;
-  job.compressionQuality = static_cast<float>(request->options.compressionQuality);
-  job.imageType = request->options.imageType;
-  job.destinationFolderURL = request->destinationFolderURL;
-  job.resolutionX = static_cast<float>(request->options.resolution);
-  job.resolutionY = static_cast<float>(request->options.resolution);
-  job.colorModel = request->options.colorModel;
-  job.pageBudget = request->pageBudget;
-  if (request->protectedFiles) {
-    for (const std::filesystem::path& file : *request->protectedFiles) job.placement.Protect(file);
+  job.outputBaseName = request.outputBaseName;
+  job.offsetPageNumbers = request.offsetPageNumbers;
+  job.overwriteExisting = request.overwriteExisting;
+  job.pageRangeStart = request.options.pageRangeStart;
+  job.progress = request.progress;
+  job.compressionQuality = static_cast<float>(request.options.compressionQuality);
+  job.imageType = request.options.imageType;
+  job.destinationFolder = request.destinationFolder;
+  job.resolutionX = static_cast<float>(request.options.resolution);
+  job.resolutionY = static_cast<float>(request.options.resolution);
+  job.colorModel = request.options.colorModel;
+  job.pageBudget = request.pageBudget;
+  if (request.protectedFiles) {
+    for (const std::filesystem::path& file : *request.protectedFiles) job.placement.Protect(file);
   }
   OutputRun ownRun;
-  job.placement.run = request->outputRun ? request->outputRun : &ownRun;
-  job.placement.folder = job.placement.run->Folder(*request->destinationFolderURL, report.documentFailure);
-  if (!job.placement.folder) return 0;
+  job.placement.run = request.outputRun ? request.outputRun : &ownRun;
+  job.placement.folder = job.placement.run->Folder(request.destinationFolder, report.documentFailure);
+  if (!job.placement.folder) return false;
 
-  const std::uint8_t result = RunPageConversion(job, request->resizeEnabled, request->resizeOptions);
+  const bool result = RunPageConversion(job, request.options, request.resizeEnabled, request.resizeOptions);
   report.documentFailure = job.documentFailure;
   return result;
 }
 
-}  // namespace
-
-bool CanWriteImageType(std::int32_t imageType) {
-  if (imageType < 1 || imageType > kLastImageType) return false;
-  // The multi-page TIFF has a writer of its own.
-  return imageType == kImageTypeMultiPageTIFF || platform::HasImageEncoder(ImageTypeIdentifier(imageType));
-}
-
-std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport* report) {
-  ConversionReport local;
-  ConversionReport& out = report ? *report : local;
-  out = ConversionReport{};
+ConversionReport Run(const ImageConversion& request, bool drawOnly,
+                     std::unique_ptr<platform::PdfDocument> document = nullptr) {
+  ConversionReport out;
   ConversionJob job;
-  const std::uint8_t result = Convert(request, job, out);
+  job.renderOnly = drawOnly;
+  job.document = std::move(document);
+  out.converted = Convert(request, job, out);
   if (job.document) {
     out.pageCount = job.document->NumberOfPages();
     out.firstPage = job.firstPage;
@@ -111,7 +93,31 @@ std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport
   if (out.cancelled) {
     std::erase_if(out.failedPages, [](const PageFailure& f) { return f.reason == "cancelled"; });
   }
-  return result;
+  return out;
+}
+
+}  // namespace
+
+std::string LockedReason(const platform::PdfDocument& document, bool passwordGiven) {
+  if (document.WasRepaired()) {
+    return passwordGiven ? "wrong password, or the file is damaged (it had to be repaired)"
+                         : "damaged beyond repair (the repaired file is locked by a password)";
+  }
+  return passwordGiven ? "wrong password" : "a password is needed";
+}
+
+bool CanWriteImageType(std::int32_t imageType) {
+  if (imageType < 1 || imageType > kLastImageType) return false;
+  // The multi-page TIFF has a writer of its own.
+  return imageType == kImageTypeMultiPageTIFF || platform::HasImageEncoder(ImageTypeIdentifier(imageType));
+}
+
+ConversionReport ConvertPDFToImages(const ImageConversion& request) { return Run(request, false); }
+
+ConversionReport DrawPagesOnly(const ImageConversion& request) { return Run(request, true); }
+
+ConversionReport ConvertOpenDocument(const ImageConversion& request, std::unique_ptr<platform::PdfDocument> document) {
+  return Run(request, false, std::move(document));
 }
 
 }  // namespace pictavel

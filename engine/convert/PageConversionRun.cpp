@@ -1,11 +1,9 @@
 #include "convert/PageConversionRun.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "pictavel/ConvertPDFToImages.h"
 #include "output/FileOutput.h"
@@ -20,8 +18,6 @@ namespace pictavel {
 
 namespace {
 
-std::atomic<int> gWorkerLimitOverride{0};
-
 int DigitCount(std::int64_t value) {
   int digits = 1;
   for (value = value < 0 ? -value : value; value >= 10; value /= 10) ++digits;
@@ -32,32 +28,6 @@ std::string PageName(const std::string& baseName, std::int64_t number, int digit
   char digits[32];
   std::snprintf(digits, sizeof digits, "%0*lld", digitCount, static_cast<long long>(number));
   return baseName + "-" + digits;
-}
-
-struct PageSpan {
-  std::int64_t first = 1;
-  std::int64_t last = 0;
-};
-
-PageSpan PlanPages(ConversionJob& job, std::int64_t pageCount) {
-  PageSpan span;
-  const auto inDocument = [&](std::int64_t page) { return page >= 1 && page <= pageCount; };
-  switch (job.pageRangeType) {
-    case kPageRangeRange:
-      span.first = inDocument(job.pageRangeStart) ? job.pageRangeStart : 1;
-      if (job.pageRangeEnd < 1) job.pageRangeEnd = 1;
-      span.last = std::min(job.pageRangeEnd, pageCount);
-      if (span.first > span.last) span.first = span.last;
-      break;
-    case kPageRangeOnePage:
-      span.first = span.last = inDocument(job.pageRangeStart) ? job.pageRangeStart : 1;
-      break;
-    default:
-      span.first = 1;
-      span.last = pageCount;
-      break;
-  }
-  return span;
 }
 
 void NormaliseResolution(ConversionJob& job) {
@@ -72,55 +42,64 @@ void NormaliseResolution(ConversionJob& job) {
 
 }  // namespace
 
-double ToPoints(std::int32_t sizeUnit, double value) {
+PageSpan PlanPageSpan(const ImageConversionOptions& options, std::int64_t pageCount) {
+  PageSpan span;
+  const auto inDocument = [&](std::int64_t page) { return page >= 1 && page <= pageCount; };
+  switch (options.pageRangeType) {
+    case PageRange::Range:
+      span.first = inDocument(options.pageRangeStart) ? options.pageRangeStart : 1;
+      span.last = std::min(std::max<std::int64_t>(options.pageRangeEnd, 1), pageCount);
+      if (span.first > span.last) span.first = span.last;
+      break;
+    case PageRange::OnePage:
+      span.first = span.last = inDocument(options.pageRangeStart) ? options.pageRangeStart : 1;
+      break;
+    default:
+      span.first = 1;
+      span.last = pageCount;
+      break;
+  }
+  return span;
+}
+
+double ToPoints(SizeUnit sizeUnit, double value) {
   switch (sizeUnit) {
-    case kSizeUnitMillimetres: return value / 25.4 * 72;
-    case kSizeUnitCentimetres: return value / 2.54 * 72;
+    case SizeUnit::Millimetres: return value / 25.4 * 72;
+    case SizeUnit::Centimetres: return value / 2.54 * 72;
     default: return value * 72;
   }
 }
 
-int WorkerLimit() {
-  if (int forced = gWorkerLimitOverride.load(); forced > 0) return forced;
-  const int processors = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(1, processors - 1);
-}
-
-void SetWorkerLimitForTesting(int limit) { SetPageWorkerCount(limit); }
-
-void SetPageWorkerCount(int count) { gWorkerLimitOverride.store(count > 0 ? count : 0); }
-
-std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, ImageResizeOptions resizeOptions) {
-  if (resizeEnabled && resizeOptions.sizeUnit != kSizeUnitPixels && resizeOptions.sizeUnit != kSizeUnitPoints) {
+bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options, bool resizeEnabled,
+                       ImageResizeOptions resizeOptions) {
+  if (resizeEnabled && resizeOptions.sizeUnit != SizeUnit::Pixels && resizeOptions.sizeUnit != SizeUnit::Points) {
     resizeOptions.width = ToPoints(resizeOptions.sizeUnit, resizeOptions.width);
     resizeOptions.height = ToPoints(resizeOptions.sizeUnit, resizeOptions.height);
   }
 
   const std::int64_t pageCount = job.document ? job.document->NumberOfPages() : 0;
   const int digitCount = DigitCount(pageCount);
-  const PageSpan span = PlanPages(job, pageCount);
+  const PageSpan span = PlanPageSpan(options, pageCount);
   NormaliseResolution(job);
   job.firstPage = span.first;
   job.lastPage = span.last;
 
-  const std::string baseName = job.outputBaseName ? *job.outputBaseName
-                               : job.sourceURL    ? job.sourceURL->stem().string()
-                                                  : std::string();
+  const std::string baseName = job.outputBaseName ? *job.outputBaseName : job.sourcePath.stem().string();
   const std::int64_t pagesInRun = span.last - span.first + 1;
   if (span.first == span.last && job.imageType == kImageTypeMultiPageTIFF) job.imageType = kImageTypeTIFF;
   if (span.last >= span.first && job.imageType != kImageTypeMultiPageTIFF &&
       !CanWriteImageType(job.imageType)) {
     job.documentFailure = "this system has no encoder for image type " + std::to_string(job.imageType);
     job.MarkFailed();
-    return 0;
+    return false;
   }
 
   const std::string extension = ImageExtensionForType(job.imageType);
   job.placement.extension = extension;
-  job.placement.replace = job.overwriteExisting != 0;
-  if (job.sourceURL) job.placement.Protect(*job.sourceURL);
+  job.placement.replace = job.overwriteExisting;
+  job.placement.Protect(job.sourcePath);
 
-  const int workerLimit = WorkerLimit();
+  const int workerLimit = PageWorkerLimit();
   const bool sequential = job.imageType == kImageTypeMultiPageTIFF || pagesInRun < 2 || workerLimit == 1;
   // Hands out only a few pages ahead of the workers: a document may claim
   // far more pages than it has, and the run ends at the first that fails.
@@ -152,39 +131,39 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
       // The wanted name only: the free name is found when the file is
       // published, so nothing is looked up, taken or removed before the
       // page exists.
-      const std::filesystem::path outputURL =
-          *job.destinationFolderURL / (extension.empty() ? name : name + "." + extension);
+      const std::filesystem::path outputPath =
+          job.destinationFolder / (extension.empty() ? name : name + "." + extension);
       if (sequential) {
         if (job.imageType == kImageTypeMultiPageTIFF && index == 0) {
           tiffFile = std::make_unique<platform::MultiPageTiffFile>(
-              outputURL,
-              [&job, outputURL](const std::filesystem::path& temporary, std::string& failure) {
+              outputPath,
+              [&job, outputPath](const std::filesystem::path& temporary, std::string& failure) {
                 int error = 0;
-                PublishFile(temporary, outputURL, job.placement, error);
-                if (error != 0) failure = WriteFailureReason(error, outputURL);
+                PublishFile(temporary, outputPath, job.placement, error);
+                if (error != 0) failure = WriteFailureReason(error, outputPath);
                 return error == 0;
               },
               platform::MultiPageTiffFile::Storage{
-                  [&job, outputURL](std::filesystem::path& temporary) {
+                  [&job, outputPath](std::filesystem::path& temporary) {
                     int fd = -1;
-                    temporary = CreateTemporaryBeside(outputURL, job.placement, fd);
+                    temporary = CreateTemporaryBeside(outputPath, job.placement, fd);
                     return fd;
                   },
                   [&job](const std::filesystem::path& temporary) { RemoveTemporary(temporary, job.placement); }});
           if (!tiffFile->IsOpen()) {
-            job.FailPage(page, WriteFailureReason(tiffFile->OpenError(), outputURL));
+            job.FailPage(page, WriteFailureReason(tiffFile->OpenError(), outputPath));
             break;
           }
         }
         PageWorkerSlot slot;
         pending.Started();
-        RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputURL);
+        RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputPath);
       } else {
         pool->WaitForRoom(queueLimit);
-        pool->Add([&job, &pending, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputURL] {
+        pool->Add([&job, &pending, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputPath] {
           PageWorkerSlot slot;
           pending.Started();
-          RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputURL);
+          RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputPath);
         });
       }
     }
@@ -197,7 +176,7 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
   }
   tiffFile.reset();
   job.watch = nullptr;
-  return job.allPagesSucceeded.load();
+  return !job.Failed();
 }
 
 }  // namespace pictavel

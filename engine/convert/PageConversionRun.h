@@ -10,17 +10,13 @@
 
 namespace pictavel {
 
-std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, ImageResizeOptions resizeOptions);
+// Converts the planned pages of the job's open document; false when a page
+// failed or the run could not start (the job says why).
+bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options, bool resizeEnabled,
+                       ImageResizeOptions resizeOptions);
 
 // A size in the given unit, in points; pixels and points are passed through
 // by the caller, every unit but centimetres and millimetres counts as inches.
-double ToPoints(std::int32_t sizeUnit, double value);
-
-
-// How many pages may render at once: the count set with SetPageWorkerCount,
-// else the processor count less one, at least 1.
-int WorkerLimit();
-// Tests force a pool on small machines; 0 restores the default.
-void SetWorkerLimitForTesting(int limit);
+double ToPoints(SizeUnit sizeUnit, double value);
 
 }  // namespace pictavel

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,8 +23,6 @@ namespace {
 
 using platform::ColorSpaceModel;
 
-std::atomic<bool> gRenderOnly{false};
-
 struct FreeDeleter {
   void operator()(std::uint8_t* p) const { std::free(p); }
 };
@@ -33,8 +30,8 @@ using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
 ColorSpaceModel BitmapModel(const ConversionJob& job) {
   if (job.imageType == kImageTypeTIFFCMYK) return ColorSpaceModel::CMYK;
-  if (job.colorModel == kColorModelGray) return ColorSpaceModel::Gray;
-  if (job.colorModel == kColorModelCMYK) return ColorSpaceModel::CMYK;
+  if (job.colorModel == ColorModel::Gray) return ColorSpaceModel::Gray;
+  if (job.colorModel == ColorModel::CMYK) return ColorSpaceModel::CMYK;
   return ColorSpaceModel::RGB;
 }
 
@@ -105,15 +102,14 @@ std::int64_t PixelExtent(double scale, double points) {
   return static_cast<std::int64_t>(std::nearbyint(product));
 }
 
-std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputURL) {
+std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputPath) {
   if (!tiffFile) return "the TIFF file could not be written";
   if (std::string reason = tiffFile->FailureReason(); !reason.empty()) return reason;
   // The same words as every other type for the same cause.
-  if (tiffFile->WriteError() != 0) return WriteFailureReason(tiffFile->WriteError(), outputURL);
+  if (tiffFile->WriteError() != 0) return WriteFailureReason(tiffFile->WriteError(), outputPath);
   return "the TIFF file could not be written";
 }
 
-void SetRenderOnlyForBenchmarks(bool renderOnly) { gRenderOnly.store(renderOnly); }
 
 std::size_t MaxBitmapBytes() {
   // Several pages render at once; a page that would take more than a share
@@ -128,16 +124,14 @@ std::size_t MaxBitmapBytes() {
   return limit;
 }
 
-void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resizeEnabled,
+void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
                 platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
-                ImageResizeOptions resizeOptions, const std::filesystem::path& outputURL) {
+                ImageResizeOptions resizeOptions, const std::filesystem::path& outputPath) {
   if (job.Failed()) return;
-  if (job.target) {
-    if (job.target->isConversionCancelled()) return;
-    if (job.selector) {
-      const std::int64_t number = job.offsetPageNumbers ? pageNumber + job.pageRangeStart - 1 : pageNumber;
-      (job.target->*job.selector)(number);
-    }
+  if (job.progress) {
+    if (job.progress->IsCancelled()) return;
+    const std::int64_t number = job.offsetPageNumbers ? pageNumber + job.pageRangeStart - 1 : pageNumber;
+    job.progress->PageStarted(number);
   }
 
   std::string failure;
@@ -167,7 +161,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     double s = scale;
     if (resizeEnabled) {
       const double f = ResizeFactor(resizeOptions, W, H);
-      s = resizeOptions.sizeUnit == kSizeUnitPixels ? f : s * f;
+      s = resizeOptions.sizeUnit == SizeUnit::Pixels ? f : s * f;
     }
 
     const std::int64_t width = PixelExtent(s, W);
@@ -186,7 +180,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
         CanRenderInBands(job)) {
       const PageArea area{number, box, page->rotation, s * page->userUnit, static_cast<int>(width),
                           static_cast<int>(height), model, &watched};
-      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load(), failure);
+      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputPath, job.renderOnly, failure);
     }
     // A page drawn whole holds its bitmap for the whole page: it counts
     // against the page's memory limit as well as the machine's share.
@@ -196,7 +190,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
                           static_cast<double>(width) * static_cast<double>(height) * 4 >
                               static_cast<double>(bitmapLimit);
     if (tooLarge) {
-      failure = PageTooLargeReason(W, H, width, height, resizeEnabled != 0, bitmapLimit);
+      failure = PageTooLargeReason(W, H, width, height, resizeEnabled, bitmapLimit);
       return false;
     }
     // A writer that takes R G B rows gets them without the alpha byte that
@@ -224,21 +218,21 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     if (!DrawWatched(job, watched, number, box, page->rotation, s * page->userUnit, bitmap, failure)) return false;
     bitmap.knownOpaque = true;  // drawn over opaque white
     if (ShouldStop(job)) return StoppedPage(job, failure);
-    if (gRenderOnly.load(std::memory_order_relaxed)) return true;
+    if (job.renderOnly) return true;
 
     if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == kImageTypeJPEG) {
-      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputURL, &failure);
+      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputPath, &failure);
     }
     if (job.imageType == kImageTypeMultiPageTIFF) {
       if (platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
                                   job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
         return true;
       }
-      failure = TiffPageFailure(tiffFile, outputURL);
+      failure = TiffPageFailure(tiffFile, outputPath);
       return false;
     }
     if (ShouldStop(job)) return StoppedPage(job, failure);
-    return WriteImageFile(job, bitmap, outputURL, &failure, &watched);
+    return WriteImageFile(job, bitmap, outputPath, &failure, &watched);
   }();
 
   if (succeeded) {

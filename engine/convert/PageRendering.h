@@ -15,13 +15,13 @@ namespace platform {
 class MultiPageTiffFile;
 }
 
-void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resizeEnabled,
+void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
                 platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
-                ImageResizeOptions resizeOptions, const std::filesystem::path& outputURL);
+                ImageResizeOptions resizeOptions, const std::filesystem::path& outputPath);
 
 // Why a page could not go into the multi-page TIFF file (null when it was
-// never opened) that becomes `outputURL`.
-std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputURL);
+// never opened) that becomes `outputPath`.
+std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputPath);
 
 // The pixel size of a page area of W x H points at scale s: each product
 // narrowed to a 32-bit float and rounded to the nearest whole number, halves
@@ -30,9 +30,5 @@ std::int64_t PixelExtent(double scale, double points);
 
 // The largest page bitmap the engine attempts, in bytes.
 std::size_t MaxBitmapBytes();
-
-// Benchmarks measure the renderer alone: pages are drawn and then dropped
-// instead of encoded, and count as written.
-void SetRenderOnlyForBenchmarks(bool renderOnly);
 
 }  // namespace pictavel

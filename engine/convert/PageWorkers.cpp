@@ -1,10 +1,12 @@
 #include "convert/PageWorkers.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "pictavel/ConvertPDFToImages.h"
-#include "convert/PageConversionRun.h"
 
 namespace pictavel {
 
@@ -15,6 +17,8 @@ struct WorkerState {
   std::condition_variable changed;
   int busy = 0;
   std::int64_t pending = 0;
+  // Set by the program (SetPageWorkerCount); 0: the machine decides.
+  std::atomic<int> chosenLimit{0};
 };
 
 WorkerState& State() {
@@ -24,12 +28,25 @@ WorkerState& State() {
 
 }  // namespace
 
+int PageWorkerLimit() {
+  if (const int chosen = State().chosenLimit.load(); chosen > 0) return chosen;
+  const int processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(1, processors - 1);
+}
+
+void SetPageWorkerCount(int count) {
+  WorkerState& state = State();
+  state.chosenLimit.store(count > 0 ? count : 0);
+  // Slots waiting under the old limit look again.
+  state.changed.notify_all();
+}
+
 PageWorkerSlot::PageWorkerSlot() {
   WorkerState& state = State();
   std::unique_lock lock(state.mutex);
   // The limit is read again on every wake-up: a caller may change it between
   // two conversions while a slot is still being given back.
-  state.changed.wait(lock, [&] { return state.busy < WorkerLimit(); });
+  state.changed.wait(lock, [&] { return state.busy < PageWorkerLimit(); });
   ++state.busy;
 }
 

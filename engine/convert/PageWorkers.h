@@ -7,6 +7,10 @@
 
 namespace pictavel {
 
+// How many pages may render at once: the count set with SetPageWorkerCount,
+// else the processor count less one, at least 1.
+int PageWorkerLimit();
+
 // Holds one of the process's page workers for its lifetime; waits for one.
 class PageWorkerSlot {
  public:

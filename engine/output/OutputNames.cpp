@@ -35,7 +35,7 @@ int CompareSystemVersion(int major, int minor, int patch) {
   return kSystemPatch - patch;
 }
 
-std::optional<fs::path> GetUniqueFolderURL(const fs::path& parent, const std::string& name, bool create) {
+std::optional<fs::path> GetUniqueFolderPath(const fs::path& parent, const std::string& name, bool create) {
   const auto candidateFor = [&](long n) { return n == 0 ? parent / name : parent / (name + " " + std::to_string(n)); };
   if (!create) {
     fs::path candidate = candidateFor(0);
@@ -56,23 +56,8 @@ std::optional<fs::path> GetUniqueFolderURL(const fs::path& parent, const std::st
   }
 }
 
-std::optional<fs::path> GetUniqueFolderURLForFile(const fs::path& parent, const fs::path& file, bool create) {
-  return GetUniqueFolderURL(parent, file.stem().string(), create);
-}
-
-fs::path GetUniqueFileURL(const fs::path& folder, const std::string& baseName, const std::string& extension,
-                          bool replace) {
-  const bool hasExtension = !extension.empty();
-  const auto nameFor = [&](const std::string& stem) { return hasExtension ? stem + "." + extension : stem; };
-  fs::path candidate = folder / nameFor(baseName);
-  for (long n = 1; Exists(candidate); ++n) {
-    // Only a plain file may be replaced, and not here: the caller's final
-    // rename replaces it once the new file exists.
-    std::error_code ec;
-    if (replace && fs::symlink_status(candidate, ec).type() == fs::file_type::regular) return candidate;
-    candidate = folder / nameFor(baseName + " " + std::to_string(n));
-  }
-  return candidate;
+std::optional<fs::path> GetUniqueFolderPathForFile(const fs::path& parent, const fs::path& file, bool create) {
+  return GetUniqueFolderPath(parent, file.stem().string(), create);
 }
 
 }  // namespace pictavel

@@ -60,7 +60,7 @@ inline void ResetOptions(AppDelegate& delegate) {
   SelectImageType(delegate, kImageTypeJPEG);
   SetQuality(delegate, 0.9);
   SetResolutionText(delegate, QStringLiteral("200"));
-  SetPages(delegate, kPageRangeAll, QStringLiteral("1"), QStringLiteral("1"));
+  SetPages(delegate, CodeOf(PageRange::All), QStringLiteral("1"), QStringLiteral("1"));
   Find<QCheckBox>(delegate, "createSeparateFolderForEachFileButtonOutlet")->setChecked(true);
 }
 

@@ -187,7 +187,7 @@ void DesktopTest::checksSeeWhatWasTyped() {
   if (warning.contains(QStringLiteral("%1"))) warning = warning.arg(typed);
   AddOneDocument();
   delegate_->files().SelectRowStartingAtRow(0, 1);
-  SetPages(*delegate_, kPageRangeRange, QStringLiteral("1"), QStringLiteral("1"));
+  SetPages(*delegate_, CodeOf(PageRange::Range), QStringLiteral("1"), QStringLiteral("1"));
 
   auto* control = delegate_->window()->findChild<QWidget*>(field);
   QWidget* editor = control;
@@ -415,7 +415,7 @@ void DesktopTest::smallestWindowHoldsTheOptions() {
 }
 
 void DesktopTest::stepperArrowsStep() {
-  SetPages(*delegate_, kPageRangeRange, QStringLiteral("3"), QStringLiteral("9"));
+  SetPages(*delegate_, CodeOf(PageRange::Range), QStringLiteral("3"), QStringLiteral("9"));
   auto* stepper = Find<Stepper>(*delegate_, "pageRangeStartStepperOutlet");
   auto* field = Find<QLineEdit>(*delegate_, "pageRangeStartTextFieldOutlet");
   stepper->setValue(3);

@@ -288,16 +288,16 @@ void ExportTest::requestFromPanel() {
   QCOMPARE(request.options.imageType, expectedType);
   QCOMPARE(request.options.compressionQuality, expectedQuality);
   QCOMPARE(request.options.resolution, expectedResolution);
-  QCOMPARE(request.options.colorModel, 1);
-  QCOMPARE(request.options.pageRangeType, pageMode);
+  QCOMPARE(int(request.options.colorModel), 1);
+  QCOMPARE(int(request.options.pageRangeType), pageMode);
   // The fields are read whatever the page mode.
   QCOMPARE(request.options.pageRangeStart, 3);
   QCOMPARE(request.options.pageRangeEnd, 5);
   QCOMPARE(int(request.overwriteExisting), overwriteStored == 1 ? 1 : 0);
   QCOMPARE(int(request.resizeEnabled), 0);
   QCOMPARE(int(request.offsetPageNumbers), 0);
-  QVERIFY(request.outputBaseName == nullptr);
-  QVERIFY(request.progressCallback.target != nullptr && request.progressCallback.selector != nullptr);
+  QVERIFY(!request.outputBaseName.has_value());
+  QVERIFY(request.progress != nullptr);
 }
 
 void ExportTest::exportWritesTheChosenPages_data() {

@@ -319,7 +319,7 @@ void PreferencesTest::handEditedValuesShowTheValueUsed() {
   QCOMPARE(QString::number(watch.request.options.resolution), resolution);
   QCOMPARE(watch.request.resizeOptions.width, 0.0);
   if (watch.request.resizeEnabled)
-    QCOMPARE(watch.request.resizeOptions.sizeUnit, TagOf(ui_->prefSizeFormatTypePopupButton));
+    QCOMPARE(int(watch.request.resizeOptions.sizeUnit), TagOf(ui_->prefSizeFormatTypePopupButton));
   if (type == 4) QCOMPARE(qRound(watch.request.options.compressionQuality * 100), percent);
 }
 

@@ -110,23 +110,23 @@ void Choose(std::uint64_t h, Choice& choice) {
   pictavel::ImageConversionOptions& options = request.options;
   options.imageType = types[h % types.size()];
   h /= types.size();
-  options.colorModel = static_cast<std::int32_t>(1 + h % 3);
+  options.colorModel = pictavel::ColorModelFromCode(static_cast<std::int64_t>(1 + h % 3));
   h /= 3;
   options.compressionQuality = static_cast<double>(h % 101) / 100.0;
   h /= 101;
   options.resolution = 72;
   // Fitting the page into a box of a few hundred pixels keeps the bitmap
   // small whatever size and UserUnit the page claims.
-  request.resizeEnabled = 1;
+  request.resizeEnabled = true;
   request.resizeOptions = {static_cast<double>(16 + h % 241), static_cast<double>(16 + (h >> 8) % 241),
-                           pictavel::kSizeUnitPixels};
+                           pictavel::SizeUnit::Pixels};
   h >>= 16;
   if (options.imageType == pictavel::kImageTypeMultiPageTIFF) {
-    options.pageRangeType = pictavel::kPageRangeRange;
+    options.pageRangeType = pictavel::PageRange::Range;
     options.pageRangeStart = 1;
     options.pageRangeEnd = 2;
   } else {
-    options.pageRangeType = pictavel::kPageRangeOnePage;
+    options.pageRangeType = pictavel::PageRange::OnePage;
     options.pageRangeStart = static_cast<std::int64_t>(1 + h % 3);
   }
   h /= 3;
@@ -136,7 +136,7 @@ void Choose(std::uint64_t h, Choice& choice) {
   h /= 2;
   // Encrypted inputs try the empty password, then one that opens none.
   choice.password = h % 2 ? "" : "fuzz";
-  options.password = &choice.password;
+  options.password = choice.password;
 }
 
 void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
@@ -175,12 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Choose(Hash(data, size), choice);
   const fs::path source = scratch.input();
   const fs::path destination = scratch.output();
-  choice.request.sourceURL = &source;
-  choice.request.destinationFolderURL = &destination;
+  choice.request.sourcePath = source;
+  choice.request.destinationFolder = destination;
 
-  pictavel::ConversionReport report;
   const auto start = std::chrono::steady_clock::now();
-  const bool converted = pictavel::ConvertPDFToImages(&choice.request, &report) == 1;
+  const pictavel::ConversionReport report = pictavel::ConvertPDFToImages(choice.request);
+  const bool converted = report.converted;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (took.count() > kRunSecondsAllowed) {
     Broken("type " + std::to_string(choice.request.options.imageType) + " took " + std::to_string(took.count()) +

@@ -41,7 +41,7 @@ WatchSettings FastSettings(const fs::path& root) {
   settings.moveToFolder = root / "done";
   settings.request.options.imageType = pictavel::kImageTypePNG;
   settings.request.options.resolution = 9;
-  settings.request.options.colorModel = pictavel::kColorModelRGB;
+  settings.request.options.colorModel = pictavel::ColorModel::RGB;
   settings.settlingTime = 0ms;
   fs::create_directories(settings.sourceFolder);
   return settings;
@@ -431,7 +431,7 @@ TEST(WatchBatchTest, AFullDiskSaysSoAndIsTriedAgain) {
   WatchSettings settings = FastSettings(root.path());
   settings.request.options.imageType = pictavel::kImageTypeBMP;
   settings.request.options.resolution = 100;
-  settings.request.options.pageRangeType = pictavel::kPageRangeOnePage;
+  settings.request.options.pageRangeType = pictavel::PageRange::OnePage;
   settings.request.options.pageRangeStart = 1;
   settings.destinationRetry = 100ms;
   settings.postProcessing = pictavel::kWatchMoveToFolder;

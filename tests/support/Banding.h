@@ -32,12 +32,12 @@ struct TwoWays {
   std::filesystem::path bands;
 };
 inline TwoWays ConvertTwoWays(const std::filesystem::path& pdf, const std::filesystem::path& dir, std::int32_t type, std::int64_t dpi,
-                       std::uint64_t budget, std::int32_t colorModel = pictavel::kColorModelRGB) {
+                       std::uint64_t budget, pictavel::ColorModel colorModel = pictavel::ColorModel::RGB) {
   TwoWays out{dir / "whole", dir / "bands"};
   for (const std::filesystem::path& folder : {out.whole, out.bands}) {
     std::filesystem::create_directories(folder);
     fixtures::Request request(pdf, folder, type, dpi);
-    request.Pages(pictavel::kPageRangeOnePage, 1, 1);
+    request.Pages(pictavel::PageRange::OnePage, 1, 1);
     request.record.options.colorModel = colorModel;
     if (folder == out.bands) request.record.pageBudget.bandMemoryBytes = budget;
     EXPECT_EQ(request.Run(), 1) << pdf << " into " << folder;

@@ -3,9 +3,20 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "pictavel/ConvertPDFToImages.h"
+
+namespace pictavel {
+
+// Failure messages show the stored codes.
+inline std::ostream& operator<<(std::ostream& out, ColorModel value) { return out << CodeOf(value); }
+inline std::ostream& operator<<(std::ostream& out, PageRange value) { return out << CodeOf(value); }
+inline std::ostream& operator<<(std::ostream& out, SizeUnit value) { return out << CodeOf(value); }
+
+}  // namespace pictavel
 
 namespace fixtures {
 
@@ -22,22 +33,27 @@ struct Request {
       : source(std::move(src)), destination(std::move(dst)) {
     record.options.imageType = type;
     record.options.resolution = dpi;
-    record.options.colorModel = pictavel::kColorModelRGB;
+    record.options.colorModel = pictavel::ColorModel::RGB;
     record.options.compressionQuality = 0.8;
   }
 
-  Request& Pages(std::int32_t type, std::int64_t start, std::int64_t end) {
-    record.options.pageRangeType = type;
+  Request& Pages(pictavel::PageRange range, std::int64_t start, std::int64_t end) {
+    record.options.pageRangeType = range;
     record.options.pageRangeStart = start;
     record.options.pageRangeEnd = end;
     return *this;
   }
+  // As stored in settings: a code that names no range is all pages.
+  Request& Pages(std::int32_t code, std::int64_t start, std::int64_t end) {
+    return Pages(pictavel::PageRangeFromCode(code), start, end);
+  }
 
   std::uint8_t Run() {
-    record.sourceURL = &source;
-    record.destinationFolderURL = &destination;
-    record.options.password = hasPassword ? &password : nullptr;
-    return pictavel::ConvertPDFToImages(&record, &report);
+    record.sourcePath = source;
+    record.destinationFolder = destination;
+    record.options.password = hasPassword ? std::optional<std::string>(password) : std::nullopt;
+    report = pictavel::ConvertPDFToImages(record);
+    return report.converted ? 1 : 0;
   }
 };
 

@@ -9,10 +9,10 @@
 namespace pictavel {
 
 // Opens the document the request names, unlocks it when it is encrypted and
-// converts the selected pages. Returns 1 when the request was carried out and
-// every selected page was written, 0 otherwise. `report`, when given, is
-// filled with what became of the document and each failed page.
-std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport* report = nullptr);
+// converts the selected pages into the request's folder. The report says
+// whether every selected page was written, and what became of the document
+// and each failed page.
+ConversionReport ConvertPDFToImages(const ImageConversion& request);
 
 // True when this system can write images of the type code.
 bool CanWriteImageType(std::int32_t imageType);
@@ -22,9 +22,9 @@ bool CanWriteImageType(std::int32_t imageType);
 std::string ImageExtensionForType(std::int32_t imageType);
 
 // How many pages may render at once across every conversion of the process,
-// including conversions that run at the same time on several caller threads.
-// 0 restores the default, the processor count less one (at least 1), which
-// leaves a core to a window.
+// including conversions that run at the same time on several caller threads:
+// the page workers are one pool the process shares. 0 restores the default,
+// the processor count less one (at least 1), which leaves a core to a window.
 void SetPageWorkerCount(int count);
 
 // Waits until no page of any running conversion is waiting for a worker:

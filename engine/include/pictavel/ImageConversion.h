@@ -1,13 +1,16 @@
 // The request record that asks the engine to turn the pages of one PDF
 // document into image files. It is a plain value record: callers fill one
 // template per batch, copy it per document and pass the copy to
-// ConvertPDFToImages, which reads it once and never writes to it. Every
-// pointer in it is borrowed from the caller for the duration of the call.
+// ConvertPDFToImages, which reads it once and never writes to it. The
+// progress and the output run are borrowed for the duration of the call.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace pictavel {
@@ -42,50 +45,74 @@ enum ImageTypeCode : std::int32_t {
 };
 constexpr std::int32_t kLastImageType = 23;
 
-// Colour models; any other value is handled as RGB.
-enum ColorModelCode : std::int32_t {
-  kColorModelRGB = 1,
-  kColorModelCMYK = 2,
-  kColorModelGray = 3,
+// Colour models of the written images. Stored settings keep the codes.
+enum class ColorModel : std::int32_t {
+  RGB = 1,
+  CMYK = 2,
+  Gray = 3,
 };
 
-// Page-range types; any other value is handled as all pages.
-enum PageRangeTypeCode : std::int32_t {
-  kPageRangeAll = 0,
-  kPageRangeOnePage = 1,
-  kPageRangeRange = 2,
+// Which pages of the document are converted.
+enum class PageRange : std::int32_t {
+  All = 0,
+  OnePage = 1,   // pageRangeStart alone
+  Range = 2,     // pageRangeStart to pageRangeEnd
 };
 
-// Size units of ImageResizeOptions; any other value is handled as inches.
-enum SizeUnitCode : std::int32_t {
-  kSizeUnitPixels = 2,
-  kSizeUnitInches = 3,
-  kSizeUnitCentimetres = 4,
-  kSizeUnitMillimetres = 5,
-  kSizeUnitPoints = 6,
+// The unit of ImageResizeOptions' width and height.
+enum class SizeUnit : std::int32_t {
+  Pixels = 2,
+  Inches = 3,
+  Centimetres = 4,
+  Millimetres = 5,
+  Points = 6,
 };
 
-// Receives page reports and answers the cancel query while a conversion
-// runs. Both are called from the engine's worker threads; an implementation
-// that drives a user interface posts the report to its own thread without
-// waiting.
-class ProgressTarget {
+// From the codes stored in settings files and menus: any code that names
+// nothing falls back to what the engine has always done with it (RGB, all
+// pages, inches).
+constexpr ColorModel ColorModelFromCode(std::int64_t code) {
+  return code == 2 ? ColorModel::CMYK : code == 3 ? ColorModel::Gray : ColorModel::RGB;
+}
+constexpr PageRange PageRangeFromCode(std::int64_t code) {
+  return code == 1 ? PageRange::OnePage : code == 2 ? PageRange::Range : PageRange::All;
+}
+constexpr SizeUnit SizeUnitFromCode(std::int64_t code) {
+  return code >= 2 && code <= 6 ? static_cast<SizeUnit>(code) : SizeUnit::Inches;
+}
+// The stored code of a colour model, page range or size unit.
+template <typename Code>
+  requires std::is_enum_v<Code>
+constexpr std::int32_t CodeOf(Code value) {
+  return static_cast<std::int32_t>(value);
+}
+
+// The resolutions every front end accepts, in dots per inch.
+constexpr std::int64_t kLowestResolution = 1;
+constexpr std::int64_t kHighestResolution = 4608;
+constexpr bool IsAcceptedResolution(std::int64_t dpi) {
+  return dpi >= kLowestResolution && dpi <= kHighestResolution;
+}
+
+// Hears of each page as a worker takes it up, and answers whether the run
+// should stop. Both are called from the engine's worker threads; an
+// implementation that drives a user interface posts the report to its own
+// thread without waiting.
+class ConversionProgress {
  public:
-  virtual ~ProgressTarget() = default;
-  virtual bool isConversionCancelled() = 0;
-  virtual void UpdatePageProgressStatus(std::int64_t pageNumber) = 0;
+  virtual ~ConversionProgress() = default;
+  virtual bool IsCancelled() = 0;
+  // The page's number as the output names it (offset when asked to be).
+  virtual void PageStarted(std::int64_t pageNumber) = 0;
 };
-
-// The one-argument message sent to the target with the page number.
-using ProgressSelector = void (ProgressTarget::*)(std::int64_t);
 
 struct ImageConversionOptions {
   std::int64_t resolution = 0;  // dots per inch; 0 is treated as 72
   std::int32_t imageType = 0;
-  std::int32_t colorModel = 0;
+  ColorModel colorModel = ColorModel::RGB;
   double compressionQuality = 0.0;  // 0.0 to 1.0, types 3 and 4 only
-  const std::string* password = nullptr;  // none fails encrypted documents
-  std::int32_t pageRangeType = 0;
+  std::optional<std::string> password;  // none fails encrypted documents
+  PageRange pageRangeType = PageRange::All;
   std::int64_t pageRangeStart = 0;
   std::int64_t pageRangeEnd = 0;
 };
@@ -93,13 +120,19 @@ struct ImageConversionOptions {
 struct ImageResizeOptions {
   double width = 0.0;   // 0: follows from the height
   double height = 0.0;  // 0: follows from the width
-  std::int32_t sizeUnit = 0;
+  SizeUnit sizeUnit = SizeUnit::Inches;
 };
 
-struct ProgressCallbackInfo {
-  ProgressTarget* target = nullptr;
-  ProgressSelector selector = nullptr;
+// The pages a run converts, the range clamped to the document: a start
+// outside it is page 1, an end past it is the last page. All the pages of a
+// document without pages is the empty span; one page or a range of it still
+// names a page, which then fails as a page that does not exist.
+struct PageSpan {
+  std::int64_t first = 1;
+  std::int64_t last = 0;
+  std::int64_t Count() const { return last >= first ? last - first + 1 : 0; }
 };
+PageSpan PlanPageSpan(const ImageConversionOptions& options, std::int64_t pageCount);
 
 // Limits that keep one hostile page from holding the machine: a page that
 // draws longer, or needs more memory inside the renderer, fails with that
@@ -117,18 +150,19 @@ constexpr std::uint64_t kDefaultPageMemoryBytes = std::uint64_t{2} << 30;
 constexpr std::uint64_t kDefaultBandMemoryBytes = std::uint64_t{256} << 20;
 
 struct ImageConversion {
-  std::uint8_t resizeEnabled = 0;
-  std::uint8_t offsetPageNumbers = 0;
-  std::uint8_t overwriteExisting = 0;
+  bool resizeEnabled = false;
+  bool offsetPageNumbers = false;
+  bool overwriteExisting = false;
   ImageConversionOptions options;
   ImageResizeOptions resizeOptions;
-  ProgressCallbackInfo progressCallback;
-  const std::filesystem::path* sourceURL = nullptr;
-  const std::filesystem::path* destinationFolderURL = nullptr;
-  const std::string* outputBaseName = nullptr;
+  ConversionProgress* progress = nullptr;  // none: no reports, no cancel
+  std::filesystem::path sourcePath;
+  std::filesystem::path destinationFolder;
+  std::optional<std::string> outputBaseName;  // none: the source's name
   // Files that no output may ever replace, beside the source itself: the
-  // other documents of the same batch.
-  const std::vector<std::filesystem::path>* protectedFiles = nullptr;
+  // other documents of the same batch. Shared, as every document of a batch
+  // carries the same list.
+  std::shared_ptr<const std::vector<std::filesystem::path>> protectedFiles;
   // Shared by every document of one run (OutputRun.h): a file the run has
   // published is never replaced by it, and folders it holds stay the ones
   // it writes into. None: the document is a run of its own.
@@ -142,9 +176,11 @@ struct PageFailure {
   std::string reason;
 };
 
-// What became of one request, for callers that tell the user more than
-// yes or no. Filled by ConvertPDFToImages when asked for.
+// What became of one request.
 struct ConversionReport {
+  // The request was carried out and every page handed out was written (a
+  // cancel hands out no more pages: see `cancelled`).
+  bool converted = false;
   // Set when the document could not be converted at all (it did not open,
   // no password fitted, its output cannot be written, ...).
   std::string documentFailure;

@@ -17,19 +17,12 @@ int CompareSystemVersion(int major, int minor, int patch);
 // "name 1", "name 2", ... A plain file with the candidate's name ends the
 // search. With `create`, the folder is made with missing parents, and is
 // always a new one, never an existing folder; nullopt when that fails.
-std::optional<std::filesystem::path> GetUniqueFolderURL(const std::filesystem::path& parent,
+std::optional<std::filesystem::path> GetUniqueFolderPath(const std::filesystem::path& parent,
                                                         const std::string& name, bool create);
 
-// As GetUniqueFolderURL, named after the file less its extension.
-std::optional<std::filesystem::path> GetUniqueFolderURLForFile(const std::filesystem::path& parent,
+// As GetUniqueFolderPath, named after the file less its extension.
+std::optional<std::filesystem::path> GetUniqueFolderPathForFile(const std::filesystem::path& parent,
                                                                const std::filesystem::path& file,
                                                                bool create);
-
-// A file name in `folder` not yet taken: "base.ext", then "base 1.ext",
-// "base 2.ext", ... (no extension part when `extension` is empty). With
-// `replace`, a name held by a plain file may be answered too; nothing is
-// removed, and folders and other items are always passed over.
-std::filesystem::path GetUniqueFileURL(const std::filesystem::path& folder, const std::string& baseName,
-                                       const std::string& extension, bool replace);
 
 }  // namespace pictavel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pictavel/ConvertPDFToImages.h"
+#include "pictavel/DocumentJob.h"
 #include "output/FileMove.h"
 #include "output/FileOutput.h"
 #include "pictavel/WriterTracker.h"
@@ -21,17 +22,6 @@ namespace {
 constexpr std::chrono::milliseconds kShortestLookAgain{50};
 
 std::int64_t Nanoseconds(const timespec& time) { return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; }
-
-// The reason of a failed conversion, in a few words for the result line.
-std::string FailureReason(const ConversionReport& conversion) {
-  if (!conversion.documentFailure.empty()) return conversion.documentFailure;
-  if (conversion.failedPages.empty()) return "conversion failed";
-  const PageFailure& first = conversion.failedPages.front();
-  std::string reason = "page " + std::to_string(first.pageNumber) + ": " + first.reason;
-  if (conversion.failedPages.size() > 1)
-    reason += "; and " + std::to_string(conversion.failedPages.size() - 1) + " more pages";
-  return reason;
-}
 
 // Errors that say the destination cannot take images now, whatever the
 // document: they may pass (space freed, permission given, a disk mounted).
@@ -92,11 +82,11 @@ std::vector<std::filesystem::path> CandidateFiles(const std::filesystem::path& f
 }
 
 // Hands the watch's cancel to the engine, which asks it while pages draw.
-class CancelTarget final : public ProgressTarget {
+class CancelTarget final : public ConversionProgress {
  public:
   explicit CancelTarget(const std::function<bool()>& cancel) : cancel_(cancel) {}
-  bool isConversionCancelled() override { return cancel_ && cancel_(); }
-  void UpdatePageProgressStatus(std::int64_t) override {}
+  bool IsCancelled() override { return cancel_ && cancel_(); }
+  void PageStarted(std::int64_t) override {}
 
  private:
   const std::function<bool()>& cancel_;
@@ -236,31 +226,26 @@ std::optional<std::chrono::milliseconds> WatchBatch::Run(const WatchSettings& se
 
 WatchBatch::Outcome WatchBatch::Convert(const WatchSettings& settings, const WatchControl& control,
                                         const std::filesystem::path& file, WatchFileReport& report) {
-  const std::string* password = &settings.password;
-  static const std::string kEmptyPassword;
-  {
-    std::string failure;
-    const auto document = platform::PdfDocument::CreateWithPath(file, &failure);
-    if (!document) {
-      report.problem = failure.empty() ? "cannot open as a PDF document" : failure;
-      return Outcome::Failed;
-    }
-    // A file cut short (a writer that stalled, a copy that broke off)
-    // repairs into a document of fewer pages: converting it would delete
-    // the only whole copy.
-    if (document->WasRepaired()) {
-      report.problem = "damaged or not completely written (it had to be repaired); waiting for it to change";
-      return Outcome::NotReady;
-    }
-    // A document that opens with the empty password (only an owner password
-    // set) opens without the stored one, which may be anybody's.
-    if (document->IsEncrypted() && document->UnlockWithPassword("")) password = &kEmptyPassword;
-    // Nothing would be written, yet the engine calls that a success: the
-    // file would be deleted or moved without a single image made of it.
-    if (document->IsUnlocked() && document->NumberOfPages() < 1) {
-      report.problem = "no pages";
-      return Outcome::Failed;
-    }
+  CancelTarget target(control.cancel);
+  ImageConversion request = settings.request;
+  request.progress = &target;
+  DocumentJob job(std::move(request), file);
+  if (!job.Open()) {
+    report.problem = job.Reason();
+    return Outcome::Failed;
+  }
+  // A file cut short (a writer that stalled, a copy that broke off) repairs
+  // into a document of fewer pages: converting it would delete the only
+  // whole copy.
+  if (job.Document().WasRepaired()) {
+    report.problem = "damaged or not completely written (it had to be repaired); waiting for it to change";
+    return Outcome::NotReady;
+  }
+  // A document that opens with the empty password (only an owner password
+  // set) opens without the stored one, which may be anybody's.
+  if (!job.Unlock(TryPasswords({"", settings.password}))) {
+    report.problem = job.Reason();
+    return Outcome::Failed;
   }
 
   int error = 0;
@@ -269,31 +254,25 @@ WatchBatch::Outcome WatchBatch::Convert(const WatchSettings& settings, const Wat
     report.problem = WriteFailureReason(error, settings.destinationFolder / file.filename());
     return IsDestinationError(error) ? Outcome::DestinationFailed : Outcome::Failed;
   }
-  ImageConversion request = settings.request;
-  request.sourceURL = &file;
-  request.destinationFolderURL = &work->path();
-  request.options.password = password;
-  CancelTarget target(control.cancel);
-  request.progressCallback = {&target, nullptr};
-  ConversionReport conversion;
-  const bool converted = ConvertPDFToImages(&request, &conversion) == 1;
+  job.PlaceImagesIn(work->path(), false);
+  const DocumentResult result = job.Convert();
   // A cancelled run may count as carried out: the pages it skipped are not
   // failures. Its images are not the whole document all the same.
-  if (conversion.cancelled) {
+  if (result.report.cancelled) {
     report.cancelled = true;
     report.problem = "stopped before it was converted whole; left in place";
     return Outcome::Cancelled;
   }
-  if (!converted) {
-    report.problem = FailureReason(conversion);
-    return IsDestinationFailure(conversion, work->path()) ? Outcome::DestinationFailed : Outcome::Failed;
+  if (result.status != DocumentStatus::Converted) {
+    report.problem = result.reason;
+    return IsDestinationFailure(result.report, work->path()) ? Outcome::DestinationFailed : Outcome::Failed;
   }
 
   InstallChoice choice;
   choice.destination = settings.destinationFolder;
   choice.source = file;
   choice.separateFolder = settings.createSeparateFolder;
-  choice.overwrite = settings.request.overwriteExisting != 0;
+  choice.overwrite = settings.request.overwriteExisting;
   choice.run = &*batchRun_;
   const auto kept = keptOutputs_.find(file);
   if (kept != keptOutputs_.end()) choice.previous = &kept->second;

@@ -59,7 +59,7 @@ std::filesystem::path TargetFolder(const InstallChoice& choice, OutputSet& set, 
     set.ownFolder = true;
     return previous->folder;
   }
-  if (auto made = GetUniqueFolderURLForFile(choice.destination, choice.source, true)) {
+  if (auto made = GetUniqueFolderPathForFile(choice.destination, choice.source, true)) {
     set.ownFolder = true;
     madeNow = true;
     return *made;

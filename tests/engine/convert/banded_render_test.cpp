@@ -60,30 +60,30 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
   struct Case {
     const char* label;
     std::int32_t type;
-    std::int32_t colorModel;
+    pictavel::ColorModel colorModel;
   };
   const Case cases[] = {
-      {"tiff rgb", pictavel::kImageTypeTIFF, pictavel::kColorModelRGB},
-      {"tiff gray", pictavel::kImageTypeTIFF, pictavel::kColorModelGray},
-      {"tiff cmyk", pictavel::kImageTypeTIFFCMYK, pictavel::kColorModelRGB},
-      {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::kColorModelRGB},
-      {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::kColorModelCMYK},
-      {"png gray", pictavel::kImageTypePNG, pictavel::kColorModelGray},
-      {"bmp rgb", pictavel::kImageTypeBMP, pictavel::kColorModelRGB},
-      {"bmp gray", pictavel::kImageTypeBMP, pictavel::kColorModelGray},
-      {"targa rgb", pictavel::kImageTypeTarga, pictavel::kColorModelRGB},
-      {"xbm", pictavel::kImageTypeXBitmap, pictavel::kColorModelRGB},
-      {"pdf rgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB},
-      {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
-      {"openexr", pictavel::kImageTypeOpenEXR, pictavel::kColorModelRGB},
-      {"fax", pictavel::kImageTypeFax, pictavel::kColorModelRGB},
-      {"photoshop rgb", pictavel::kImageTypePhotoshop, pictavel::kColorModelRGB},
-      {"photoshop cmyk", pictavel::kImageTypePhotoshop, pictavel::kColorModelCMYK},
-      {"sgi rgb", pictavel::kImageTypeSGI, pictavel::kColorModelRGB},
-      {"sgi gray", pictavel::kImageTypeSGI, pictavel::kColorModelGray},
-      {"pict rgb", pictavel::kImageTypePICT, pictavel::kColorModelRGB},
-      {"jpeg 2000 rgb", pictavel::kImageTypeJPEG2000, pictavel::kColorModelRGB},
-      {"jpeg 2000 gray", pictavel::kImageTypeJPEG2000, pictavel::kColorModelGray},
+      {"tiff rgb", pictavel::kImageTypeTIFF, pictavel::ColorModel::RGB},
+      {"tiff gray", pictavel::kImageTypeTIFF, pictavel::ColorModel::Gray},
+      {"tiff cmyk", pictavel::kImageTypeTIFFCMYK, pictavel::ColorModel::RGB},
+      {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::ColorModel::RGB},
+      {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::ColorModel::CMYK},
+      {"png gray", pictavel::kImageTypePNG, pictavel::ColorModel::Gray},
+      {"bmp rgb", pictavel::kImageTypeBMP, pictavel::ColorModel::RGB},
+      {"bmp gray", pictavel::kImageTypeBMP, pictavel::ColorModel::Gray},
+      {"targa rgb", pictavel::kImageTypeTarga, pictavel::ColorModel::RGB},
+      {"xbm", pictavel::kImageTypeXBitmap, pictavel::ColorModel::RGB},
+      {"pdf rgb", pictavel::kImageTypePDF, pictavel::ColorModel::RGB},
+      {"pdf cmyk", pictavel::kImageTypePDF, pictavel::ColorModel::CMYK},
+      {"openexr", pictavel::kImageTypeOpenEXR, pictavel::ColorModel::RGB},
+      {"fax", pictavel::kImageTypeFax, pictavel::ColorModel::RGB},
+      {"photoshop rgb", pictavel::kImageTypePhotoshop, pictavel::ColorModel::RGB},
+      {"photoshop cmyk", pictavel::kImageTypePhotoshop, pictavel::ColorModel::CMYK},
+      {"sgi rgb", pictavel::kImageTypeSGI, pictavel::ColorModel::RGB},
+      {"sgi gray", pictavel::kImageTypeSGI, pictavel::ColorModel::Gray},
+      {"pict rgb", pictavel::kImageTypePICT, pictavel::ColorModel::RGB},
+      {"jpeg 2000 rgb", pictavel::kImageTypeJPEG2000, pictavel::ColorModel::RGB},
+      {"jpeg 2000 gray", pictavel::kImageTypeJPEG2000, pictavel::ColorModel::Gray},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
     const fs::path folder = dir.path() / std::to_string(budget);
     fs::create_directories(folder);
     Request request(pdf, folder, pictavel::kImageTypeMultiPageTIFF, 100);
-    request.Pages(pictavel::kPageRangeRange, 1, 3);
+    request.Pages(pictavel::PageRange::Range, 1, 3);
     request.record.pageBudget.bandMemoryBytes = budget;
     ASSERT_EQ(request.Run(), 1);
     const auto pages = codec_readers::ReadTiff(OnlyFile(folder));

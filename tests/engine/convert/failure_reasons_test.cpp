@@ -37,7 +37,7 @@ TEST_P(FailureReasons, TheReportSaysWhy) {
   TempDir dir;
   fs::create_directory(dir.path() / "out");
   Request request(Corpus("tracemonkey.pdf"), dir.path() / "out");
-  request.Pages(pictavel::kPageRangeOnePage, 1, 1);
+  request.Pages(pictavel::PageRange::OnePage, 1, 1);
   c.prepare(request, dir.path());
   EXPECT_EQ(request.Run(), 0);
   const pictavel::ConversionReport& report = request.report;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot write into the folder /sys"},
         ReasonCase{"MissingFolder", [](Request& r, const fs::path& d) { r.destination = d / "gone"; }, true,
                    "does not exist"},
-        ReasonCase{"NameTooLong", [](Request& r, const fs::path&) { r.record.outputBaseName = &kLongName; }, false,
+        ReasonCase{"NameTooLong", [](Request& r, const fs::path&) { r.record.outputBaseName = kLongName; }, false,
                    "the file name is too long"},
         // GIF needs the whole page at once; types that take rows in order
         // draw such a page in bands.
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"SizeRoundsToZero",
                    [](Request& r, const fs::path&) {
                      r.record.resizeEnabled = 1;
-                     r.record.resizeOptions = {0.4, 0, pictavel::kSizeUnitPixels};
+                     r.record.resizeOptions = {0.4, 0, pictavel::SizeUnit::Pixels};
                    },
                    false, "less than one pixel"},
         ReasonCase{"NoEncoder", [](Request& r, const fs::path&) { r.record.options.imageType = 17; }, true,
@@ -130,7 +130,7 @@ TEST_P(FullDisk, SaysTheDiskIsFull) {
   fs::create_directory(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
   Request request(Corpus("tracemonkey.pdf"), small, c.type, 100);
-  request.Pages(pictavel::kPageRangeRange, 1, c.lastPage);
+  request.Pages(pictavel::PageRange::Range, 1, c.lastPage);
   request.record.pageBudget.bandMemoryBytes = c.bandMemoryBytes;
   EXPECT_EQ(request.Run(), 0);
   const std::vector<std::string> left = [&] {

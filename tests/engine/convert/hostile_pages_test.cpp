@@ -36,12 +36,12 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class CancelAfterSeconds final : public pictavel::ProgressTarget {
+class CancelAfterSeconds final : public pictavel::ConversionProgress {
  public:
   explicit CancelAfterSeconds(double seconds) : deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                                             std::chrono::duration<double>(seconds))) {}
-  bool isConversionCancelled() override { return Clock::now() >= deadline_; }
-  void UpdatePageProgressStatus(std::int64_t) override {}
+  bool IsCancelled() override { return Clock::now() >= deadline_; }
+  void PageStarted(std::int64_t) override {}
 
  private:
   const Clock::time_point deadline_;
@@ -52,7 +52,7 @@ class CancelAfterSeconds final : public pictavel::ProgressTarget {
 TEST(HostilePages, LyingPageCountEndsAtTheFirstMissingPage) {
   for (const int workers : {1, 3}) {
     SCOPED_TRACE(workers);
-    pictavel::SetWorkerLimitForTesting(workers);
+    pictavel::SetPageWorkerCount(workers);
     TempDir dir;
     const fs::path pdf = dir.path() / "liar.pdf";
     WriteLyingPageCount(pdf);
@@ -78,7 +78,7 @@ TEST(HostilePages, LyingPageCountEndsAtTheFirstMissingPage) {
       EXPECT_NE(missing->reason.find("does not exist"), std::string::npos);
     }
   }
-  pictavel::SetWorkerLimitForTesting(0);
+  pictavel::SetPageWorkerCount(0);
 }
 
 TEST(HostilePages, CancelStopsAPageBeingDrawn) {
@@ -87,7 +87,7 @@ TEST(HostilePages, CancelStopsAPageBeingDrawn) {
   fixtures::WritePdf(pdf, {fixtures::HeavyPage()});
   CancelAfterSeconds target(0.3);
   Request request(pdf, dir.path());
-  request.record.progressCallback = {&target, nullptr};
+  request.record.progress = &target;
   const auto start = Clock::now();
   EXPECT_EQ(request.Run(), 0);
   // The page alone takes minutes; the cancel reaches it within the tick.
@@ -200,7 +200,7 @@ TEST(HostilePages, UserUnitPagesOfTheCorpusComeOutAtPhysicalSize) {
     SCOPED_TRACE(c.page);
     TempDir out;
     Request request(Corpus("rotate-negative-and-over-360.pdf"), out.path(), pictavel::kImageTypePNG, 72);
-    request.Pages(pictavel::kPageRangeOnePage, c.page, c.page);
+    request.Pages(pictavel::PageRange::OnePage, c.page, c.page);
     ASSERT_EQ(request.Run(), 1);
     ASSERT_EQ(out.Files().size(), 1u);
     const auto image = fixtures::ReadImage(out.path() / out.Files()[0]);

@@ -110,7 +110,7 @@ TEST(PageRun, OutputBaseNameReplacesTheDocumentName) {
   TempDir out;
   const std::string base = "report";
   Request request(Corpus("mixed-sizes.pdf"), out.path());
-  request.record.outputBaseName = &base;
+  request.record.outputBaseName = base;
   request.Pages(1, 2, 2);
   EXPECT_EQ(request.Run(), 1);
   EXPECT_EQ(out.Files(), Names{"report-2.png"});
@@ -139,10 +139,11 @@ TEST(PageRun, ZeroResolutionMeans72) {
 }
 
 TEST(PageRun, ToPointsByUnit) {
-  EXPECT_DOUBLE_EQ(pictavel::ToPoints(pictavel::kSizeUnitMillimetres, 25.4), 72);
-  EXPECT_DOUBLE_EQ(pictavel::ToPoints(pictavel::kSizeUnitCentimetres, 2.54), 72);
-  EXPECT_DOUBLE_EQ(pictavel::ToPoints(pictavel::kSizeUnitInches, 2), 144);
-  EXPECT_DOUBLE_EQ(pictavel::ToPoints(0, 2), 144);  // unknown units count as inches
+  EXPECT_DOUBLE_EQ(pictavel::ToPoints(pictavel::SizeUnit::Millimetres, 25.4), 72);
+  EXPECT_DOUBLE_EQ(pictavel::ToPoints(pictavel::SizeUnit::Centimetres, 2.54), 72);
+  EXPECT_DOUBLE_EQ(pictavel::ToPoints(pictavel::SizeUnit::Inches, 2), 144);
+  EXPECT_DOUBLE_EQ(pictavel::ToPoints(static_cast<pictavel::SizeUnit>(0), 2), 144);  // unknown units count as inches
+  EXPECT_EQ(pictavel::SizeUnitFromCode(0), pictavel::SizeUnit::Inches);
 }
 
 TEST(PageRun, EveryTypeCodeHasAnExtension) {

@@ -21,11 +21,11 @@ using fixtures::TempDir;
 
 namespace {
 
-class Recorder : public pictavel::ProgressTarget {
+class Recorder : public pictavel::ConversionProgress {
  public:
   explicit Recorder(int cancelAfter = -1) : cancelAfter_(cancelAfter) {}
-  bool isConversionCancelled() override { return cancelled_.load(); }
-  void UpdatePageProgressStatus(std::int64_t page) override {
+  bool IsCancelled() override { return cancelled_.load(); }
+  void PageStarted(std::int64_t page) override {
     std::lock_guard lock(mutex_);
     pages_.insert(page);
     if (cancelAfter_ >= 0 && static_cast<int>(pages_.size()) >= cancelAfter_) cancelled_ = true;
@@ -44,8 +44,8 @@ class Recorder : public pictavel::ProgressTarget {
 
 class WorkerLimitGuard {
  public:
-  explicit WorkerLimitGuard(int limit) { pictavel::SetWorkerLimitForTesting(limit); }
-  ~WorkerLimitGuard() { pictavel::SetWorkerLimitForTesting(0); }
+  explicit WorkerLimitGuard(int limit) { pictavel::SetPageWorkerCount(limit); }
+  ~WorkerLimitGuard() { pictavel::SetPageWorkerCount(0); }
 };
 
 std::vector<char> Bytes(const fs::path& path) {
@@ -68,7 +68,7 @@ TEST(ParallelPages, PoolWritesTheSameFilesAsOneThread) {
     WorkerLimitGuard three(3);
     Request request(Corpus("pdkids.pdf"), parallelOut.path(), pictavel::kImageTypePNG, 15);
     request.Pages(2, 1, 12);
-    request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+    request.record.progress = &recorder;
     ASSERT_EQ(request.Run(), 1);
   }
   const auto names = sequentialOut.Files();
@@ -85,7 +85,7 @@ TEST(ParallelPages, CancelStopsHandingOutPages) {
   TempDir out;
   Recorder recorder(2);
   Request request(Corpus("long-234-pages.pdf"), out.path(), pictavel::kImageTypePNG, 10);
-  request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+  request.record.progress = &recorder;
   request.Run();
   const auto files = out.Files();
   EXPECT_LT(files.size(), 10u);
@@ -93,20 +93,32 @@ TEST(ParallelPages, CancelStopsHandingOutPages) {
   EXPECT_LT(recorder.pages().size(), 10u);
 }
 
-TEST(ParallelPages, ReportsCarryOffsetNumbersAndNeedASelector) {
+// Answers the cancel query from a recorder, but takes no page reports.
+class CancelOnly final : public pictavel::ConversionProgress {
+ public:
+  explicit CancelOnly(Recorder& recorder) : recorder_(recorder) {}
+  bool IsCancelled() override { return recorder_.IsCancelled(); }
+  void PageStarted(std::int64_t) override {}
+
+ private:
+  Recorder& recorder_;
+};
+
+TEST(ParallelPages, ReportsCarryOffsetNumbersAndGoOnlyWhereAsked) {
   WorkerLimitGuard two(2);
   Recorder withSelector, withoutSelector;
   TempDir out1, out2;
   Request request(Corpus("tracemonkey.pdf"), out1.path(), pictavel::kImageTypePNG, 10);
   request.Pages(2, 3, 5);
   request.record.offsetPageNumbers = 1;
-  request.record.progressCallback = {&withSelector, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+  request.record.progress = &withSelector;
   ASSERT_EQ(request.Run(), 1);
   EXPECT_EQ(withSelector.pages(), (std::set<std::int64_t>{5, 6, 7}));
 
   Request silent(Corpus("tracemonkey.pdf"), out2.path(), pictavel::kImageTypePNG, 10);
   silent.Pages(2, 3, 5);
-  silent.record.progressCallback = {&withoutSelector, nullptr};
+  CancelOnly cancelOnly(withoutSelector);
+  silent.record.progress = &cancelOnly;
   ASSERT_EQ(silent.Run(), 1);
   EXPECT_TRUE(withoutSelector.pages().empty());
 }
@@ -130,11 +142,11 @@ namespace {
 // Counts how many of its pages are inside a worker at once: the report
 // comes after the page has its worker, which it keeps until the page ends,
 // so reports that overlap in time are pages that render at once.
-class OverlapRecorder : public pictavel::ProgressTarget {
+class OverlapRecorder : public pictavel::ConversionProgress {
  public:
   explicit OverlapRecorder(std::atomic<int>& inside, std::atomic<int>& most) : inside_(inside), most_(most) {}
-  bool isConversionCancelled() override { return false; }
-  void UpdatePageProgressStatus(std::int64_t) override {
+  bool IsCancelled() override { return false; }
+  void PageStarted(std::int64_t) override {
     const int now = ++inside_;
     for (int seen = most_.load(); now > seen && !most_.compare_exchange_weak(seen, now);) {
     }
@@ -157,7 +169,7 @@ int MostPagesAtOnce(int workers) {
     OverlapRecorder recorder(inside, most);
     Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypePNG, 5);
     request.Pages(2, 1, 6);
-    request.record.progressCallback = {&recorder, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+    request.record.progress = &recorder;
     EXPECT_EQ(request.Run(), 1);
   };
   std::thread first(convert, std::cref(out1));

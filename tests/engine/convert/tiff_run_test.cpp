@@ -58,24 +58,24 @@ TEST(TiffRuns, MultiPageTiffHoldsEveryPageInOneFile) {
 TEST(TiffRuns, CancelledMultiPageRunKeepsThePagesWritten) {
   // Cancelled once the third page has reported: that page stops before
   // writing, so the file keeps two pages.
-  class CancelAtThird : public pictavel::ProgressTarget {
+  class CancelAtThird : public pictavel::ConversionProgress {
    public:
-    bool isConversionCancelled() override { return reports_ >= 3; }
-    void UpdatePageProgressStatus(std::int64_t) override { ++reports_; }
+    bool IsCancelled() override { return reports_ >= 3; }
+    void PageStarted(std::int64_t) override { ++reports_; }
 
    private:
     int reports_ = 0;
   } target;
   TempDir out;
   Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypeMultiPageTIFF, 20);
-  request.record.progressCallback = {&target, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+  request.record.progress = &target;
   request.Run();
   ASSERT_EQ(out.Files(), std::vector<std::string>{"tracemonkey.tiff"});
   EXPECT_EQ(ReadDirectories(out.path() / "tracemonkey.tiff").size(), 2u);
 }
 
 TEST(TiffRuns, CmykTiffIsSeparatedWhateverTheColourModel) {
-  for (std::int32_t model : {pictavel::kColorModelRGB, pictavel::kColorModelGray, pictavel::kColorModelCMYK}) {
+  for (pictavel::ColorModel model : {pictavel::ColorModel::RGB, pictavel::ColorModel::Gray, pictavel::ColorModel::CMYK}) {
     TempDir out;
     Request request(Corpus("cmyk-jpeg.pdf"), out.path(), pictavel::kImageTypeTIFFCMYK, 20);
     request.record.options.colorModel = model;

@@ -27,9 +27,7 @@ using codec_readers::RunCommand;
 using fixtures::Corpus;
 using fixtures::Request;
 using fixtures::TempDir;
-using pictavel::kColorModelCMYK;
-using pictavel::kColorModelGray;
-using pictavel::kColorModelRGB;
+using pictavel::ColorModel;
 using pictavel::platform::ColorSpaceModel;
 using pictavel::platform::ImageProperties;
 
@@ -45,7 +43,7 @@ std::string Quoted(const fs::path& path) {
 }
 
 // Page 1 converted by the engine; the path of the one file it wrote.
-fs::path ConvertPage(const TempDir& dir, std::int32_t type, std::int32_t colorModel, double quality = 0.8) {
+fs::path ConvertPage(const TempDir& dir, std::int32_t type, pictavel::ColorModel colorModel, double quality = 0.8) {
   Request request(Corpus(kPage), dir.path(), type, kDpi);
   request.Pages(1, 1, 0);
   request.record.options.colorModel = colorModel;
@@ -85,7 +83,7 @@ Probe RunProbe(const fs::path& file, const std::string& option) {
 struct PageCase {
   const char* label;
   std::int32_t type;
-  std::int32_t colorModel;
+  pictavel::ColorModel colorModel;
   double quality;
   const char* description;  // image_probe's first line
   double meanBelow;         // per sample, against the page written as PNG
@@ -128,25 +126,25 @@ const Says kExrTags = {"compression (type compression): zip", "dataWindow (type 
 INSTANTIATE_TEST_SUITE_P(
     Table, LibraryWriterPage,
     testing::Values(
-        PageCase{"GifRgb", pictavel::kImageTypeGIF, kColorModelRGB, 0.8, "425 550 P - GIF87a:none", 1.5, 255,
+        PageCase{"GifRgb", pictavel::kImageTypeGIF, ColorModel::RGB, 0.8, "425 550 P - GIF87a:none", 1.5, 255,
                  "identify -format '%m %w %h %[pixel:p{1,1}]'", {"GIF 425 550 srgb(255,255,255)"}},
-        PageCase{"GifGray", pictavel::kImageTypeGIF, kColorModelGray, 0.8, "425 550 L - GIF87a:none", 0.001, 0,
+        PageCase{"GifGray", pictavel::kImageTypeGIF, ColorModel::Gray, 0.8, "425 550 L - GIF87a:none", 0.001, 0,
                  "identify -format '%m %w %h'", {"GIF 425 550"}},
-        PageCase{"Jpeg2000Rgb", pictavel::kImageTypeJPEG2000, kColorModelRGB, 0.8, "425 550 RGB 50.00,50.00 -", 1.2,
+        PageCase{"Jpeg2000Rgb", pictavel::kImageTypeJPEG2000, ColorModel::RGB, 0.8, "425 550 RGB 50.00,50.00 -", 1.2,
                  64, "opj_dump -i", {"numcomps=3", "qmfbid=0", "mct=1"}},
-        PageCase{"Jpeg2000Lossless", pictavel::kImageTypeJPEG2000, kColorModelRGB, 1.0, "425 550 RGB 50.00,50.00 -",
+        PageCase{"Jpeg2000Lossless", pictavel::kImageTypeJPEG2000, ColorModel::RGB, 1.0, "425 550 RGB 50.00,50.00 -",
                  0.001, 0, "opj_dump -i", {"numcomps=3", "qmfbid=1"}},
-        PageCase{"Jpeg2000Gray", pictavel::kImageTypeJPEG2000, kColorModelGray, 1.0, "425 550 L 50.00,50.00 -", 0.001,
+        PageCase{"Jpeg2000Gray", pictavel::kImageTypeJPEG2000, ColorModel::Gray, 1.0, "425 550 L 50.00,50.00 -", 0.001,
                  0, "opj_dump -i", {"numcomps=1", "qmfbid=1"}},
-        PageCase{"Jpeg2000Cmyk", pictavel::kImageTypeJPEG2000, kColorModelCMYK, 1.0, "425 550 RGB 50.00,50.00 -",
+        PageCase{"Jpeg2000Cmyk", pictavel::kImageTypeJPEG2000, ColorModel::CMYK, 1.0, "425 550 RGB 50.00,50.00 -",
                  0.001, 0, "opj_dump -i", {"numcomps=3", "qmfbid=1"}},
-        PageCase{"ExrRgb", pictavel::kImageTypeOpenEXR, kColorModelRGB, 0.8, "425 550 BGR - half", 0.05, 1,
+        PageCase{"ExrRgb", pictavel::kImageTypeOpenEXR, ColorModel::RGB, 0.8, "425 550 BGR - half", 0.05, 1,
                  "exrheader", kExrTags},
-        PageCase{"ExrGray", pictavel::kImageTypeOpenEXR, kColorModelGray, 0.8, "425 550 Y - half", 0.05, 1,
+        PageCase{"ExrGray", pictavel::kImageTypeOpenEXR, ColorModel::Gray, 0.8, "425 550 Y - half", 0.05, 1,
                  "exrheader", kExrTags},
-        PageCase{"FaxRgb", pictavel::kImageTypeFax, kColorModelRGB, 0.8, "425 550 1 50.00,50.00 -", 0.5, 255,
+        PageCase{"FaxRgb", pictavel::kImageTypeFax, ColorModel::RGB, 0.8, "425 550 1 50.00,50.00 -", 0.5, 255,
                  "tiffinfo", kFaxTags},
-        PageCase{"FaxGray", pictavel::kImageTypeFax, kColorModelGray, 0.8, "425 550 1 50.00,50.00 -", 0.001, 0,
+        PageCase{"FaxGray", pictavel::kImageTypeFax, ColorModel::Gray, 0.8, "425 550 1 50.00,50.00 -", 0.001, 0,
                  "tiffinfo", kFaxTags}),
     [](const auto& test) { return std::string(test.param.label); });
 

@@ -136,7 +136,7 @@ int LargestDifference(const Bytes& a, const Bytes& b) {
 struct PdfCase {
   const char* label;
   std::int32_t type;
-  std::int32_t colorModel;
+  pictavel::ColorModel colorModel;
   const char* document;  // one page
   const char* extension;
   const char* pageSize;  // as pdfinfo prints it: pixels / 20 dpi * 72
@@ -167,7 +167,7 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
   EXPECT_EQ(XrefProblems(ReadFile(path)), "");
 
   // The engine's own PNG (CMYK: TIFF) of the same page is the reference.
-  const bool cmyk = c.colorModel == pictavel::kColorModelCMYK;
+  const bool cmyk = c.colorModel == pictavel::ColorModel::CMYK;
   Request reference(Corpus(c.document), out.path(), cmyk ? pictavel::kImageTypeTIFFCMYK : pictavel::kImageTypePNG,
                     kDpi);
   reference.record.options.colorModel = c.colorModel;
@@ -225,13 +225,13 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
 // 1638 x 744 -> 455 x 207 pixels.
 INSTANTIATE_TEST_SUITE_P(
     Corpus, PdfPage,
-    testing::Values(PdfCase{"PdfRgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB, "alphatrans.pdf", ".pdf",
+    testing::Values(PdfCase{"PdfRgb", pictavel::kImageTypePDF, pictavel::ColorModel::RGB, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "rgb", 3},
-                    PdfCase{"PdfGray", pictavel::kImageTypePDF, pictavel::kColorModelGray, "alphatrans.pdf", ".pdf",
+                    PdfCase{"PdfGray", pictavel::kImageTypePDF, pictavel::ColorModel::Gray, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "gray", 1},
-                    PdfCase{"PdfCmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK, "alphatrans.pdf", ".pdf",
+                    PdfCase{"PdfCmyk", pictavel::kImageTypePDF, pictavel::ColorModel::CMYK, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "cmyk", 4},
-                    PdfCase{"IllustratorRgb", pictavel::kImageTypeIllustrator, pictavel::kColorModelRGB,
+                    PdfCase{"IllustratorRgb", pictavel::kImageTypeIllustrator, pictavel::ColorModel::RGB,
                             "babel-logo.ai", ".ai", "1638 x 745.2", "rgb", 3}),
     [](const auto& test) { return std::string(test.param.label); });
 

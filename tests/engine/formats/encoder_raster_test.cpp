@@ -66,7 +66,7 @@ Bytes ReadFile(const fs::path& file) {
 }
 
 // Page 1 converted by the engine; the path of the one file it wrote.
-fs::path ConvertPage(const TempDir& dir, std::int32_t type, std::int32_t colorModel) {
+fs::path ConvertPage(const TempDir& dir, std::int32_t type, pictavel::ColorModel colorModel) {
   Request request(Corpus(kPage), dir.path(), type, kDpi);
   request.record.options.colorModel = colorModel;
   EXPECT_EQ(request.Run(), 1);
@@ -78,7 +78,7 @@ fs::path ConvertPage(const TempDir& dir, std::int32_t type, std::int32_t colorMo
 // The same page as the engine writes it through libtiff (CMYK kept) or
 // libpng (gray or RGB; CMYK pages become RGB there too), read back by those
 // libraries: what a lossless writer must reproduce sample for sample.
-Bytes ReferenceSamples(std::int32_t colorModel, const std::string& layout) {
+Bytes ReferenceSamples(pictavel::ColorModel colorModel, const std::string& layout) {
   TempDir dir;
   if (layout == "cmyk") {
     const auto pages = codec_readers::ReadTiff(ConvertPage(dir, pictavel::kImageTypeTIFFCMYK, colorModel));
@@ -98,7 +98,7 @@ Bytes ReferenceSamples(std::int32_t colorModel, const std::string& layout) {
 struct PageCase {
   const char* label;
   std::int32_t type;
-  std::int32_t colorModel;
+  pictavel::ColorModel colorModel;
   const char* reader;       // ImageMagick's name for the format
   const char* compression;  // as identify's %C reports it
   const char* stored;       // Pillow's mode; null where Pillow has no reader
@@ -123,35 +123,33 @@ TEST_P(LosslessPage, ReadsBackAsTheRenderedPage) {
   EXPECT_TRUE(decoded == expected);
 }
 
-using pictavel::kColorModelCMYK;
-using pictavel::kColorModelGray;
-using pictavel::kColorModelRGB;
+using pictavel::ColorModel;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LosslessPage,
     testing::Values(
-        PageCase{"PhotoshopRgb", pictavel::kImageTypePhotoshop, kColorModelRGB, "PSD", "RLE", "RGB", "rgb"},
-        PageCase{"PhotoshopGray", pictavel::kImageTypePhotoshop, kColorModelGray, "PSD", "RLE", "L", "gray"},
-        PageCase{"PhotoshopCmyk", pictavel::kImageTypePhotoshop, kColorModelCMYK, "PSD", "RLE", "CMYK", "cmyk"},
-        PageCase{"TargaRgb", pictavel::kImageTypeTarga, kColorModelRGB, "TGA", "RLE", "RGB", "rgb"},
-        PageCase{"TargaGray", pictavel::kImageTypeTarga, kColorModelGray, "TGA", "RLE", "L", "gray"},
-        PageCase{"TargaCmyk", pictavel::kImageTypeTarga, kColorModelCMYK, "TGA", "RLE", "RGB", "rgb"},
-        PageCase{"BmpRgb", pictavel::kImageTypeBMP, kColorModelRGB, "BMP", "None", "RGB", "rgb"},
-        PageCase{"BmpGray", pictavel::kImageTypeBMP, kColorModelGray, "BMP", "None", "L", "gray"},
-        PageCase{"SgiRgb", pictavel::kImageTypeSGI, kColorModelRGB, "SGI", "RLE", "RGB", "rgb"},
-        PageCase{"SgiGray", pictavel::kImageTypeSGI, kColorModelGray, "SGI", "RLE", "L", "gray"},
+        PageCase{"PhotoshopRgb", pictavel::kImageTypePhotoshop, ColorModel::RGB, "PSD", "RLE", "RGB", "rgb"},
+        PageCase{"PhotoshopGray", pictavel::kImageTypePhotoshop, ColorModel::Gray, "PSD", "RLE", "L", "gray"},
+        PageCase{"PhotoshopCmyk", pictavel::kImageTypePhotoshop, ColorModel::CMYK, "PSD", "RLE", "CMYK", "cmyk"},
+        PageCase{"TargaRgb", pictavel::kImageTypeTarga, ColorModel::RGB, "TGA", "RLE", "RGB", "rgb"},
+        PageCase{"TargaGray", pictavel::kImageTypeTarga, ColorModel::Gray, "TGA", "RLE", "L", "gray"},
+        PageCase{"TargaCmyk", pictavel::kImageTypeTarga, ColorModel::CMYK, "TGA", "RLE", "RGB", "rgb"},
+        PageCase{"BmpRgb", pictavel::kImageTypeBMP, ColorModel::RGB, "BMP", "None", "RGB", "rgb"},
+        PageCase{"BmpGray", pictavel::kImageTypeBMP, ColorModel::Gray, "BMP", "None", "L", "gray"},
+        PageCase{"SgiRgb", pictavel::kImageTypeSGI, ColorModel::RGB, "SGI", "RLE", "RGB", "rgb"},
+        PageCase{"SgiGray", pictavel::kImageTypeSGI, ColorModel::Gray, "SGI", "RLE", "L", "gray"},
         // ImageMagick does not tell PICT compression; the header test does.
-        PageCase{"PictRgb", pictavel::kImageTypePICT, kColorModelRGB, "PICT", "Undefined", nullptr, "rgb"},
-        PageCase{"PictGray", pictavel::kImageTypePICT, kColorModelGray, "PICT", "Undefined", nullptr, "gray"}),
+        PageCase{"PictRgb", pictavel::kImageTypePICT, ColorModel::RGB, "PICT", "Undefined", nullptr, "rgb"},
+        PageCase{"PictGray", pictavel::kImageTypePICT, ColorModel::Gray, "PICT", "Undefined", nullptr, "gray"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(RasterWriters, PhotoshopAndBmpRecordTheResolution) {
   TempDir psd;
-  EXPECT_EQ(Identify("PSD", ConvertPage(psd, pictavel::kImageTypePhotoshop, kColorModelRGB), "%x %y %U"),
+  EXPECT_EQ(Identify("PSD", ConvertPage(psd, pictavel::kImageTypePhotoshop, ColorModel::RGB), "%x %y %U"),
             "36 36 PixelsPerInch");
   TempDir bmp;
   // 36 dots per inch are 1417 pixels per metre.
-  EXPECT_EQ(Identify("BMP", ConvertPage(bmp, pictavel::kImageTypeBMP, kColorModelRGB),
+  EXPECT_EQ(Identify("BMP", ConvertPage(bmp, pictavel::kImageTypeBMP, ColorModel::RGB),
                      "%[fx:resolution.x] %[fx:resolution.y] %U", "PixelsPerCentimeter"),
             "14.17 14.17 PixelsPerCentimeter");
 }
@@ -167,7 +165,7 @@ std::uint32_t BigEndian(const Bytes& bytes, std::size_t at, int length) {
 // resolution, and the pixels in one DirectBitsRect packed by component.
 TEST(RasterWriters, PictFrameIsAt72DpiWithTheRealResolution) {
   TempDir dir;
-  const Bytes pict = ReadFile(ConvertPage(dir, pictavel::kImageTypePICT, kColorModelRGB));
+  const Bytes pict = ReadFile(ConvertPage(dir, pictavel::kImageTypePICT, ColorModel::RGB));
   ASSERT_GT(pict.size(), 560u);
   EXPECT_EQ(BigEndian(pict, 512 + 6, 2), 842u);  // frame bottom: 421 pixels at 36 dpi
   EXPECT_EQ(BigEndian(pict, 512 + 8, 2), 596u);  // frame right: 298 pixels
@@ -192,7 +190,7 @@ double Brightness(const Bytes& gray, int width, int left, int right, int top, in
 }
 
 Bytes ReferenceLuma() {
-  const Bytes rgb = ReferenceSamples(kColorModelRGB, "rgb");
+  const Bytes rgb = ReferenceSamples(ColorModel::RGB, "rgb");
   Bytes luma;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
     luma.push_back(static_cast<std::uint8_t>((299 * rgb[i] + 587 * rgb[i + 1] + 114 * rgb[i + 2]) / 1000));
@@ -204,7 +202,7 @@ Bytes ReferenceLuma() {
 // either side. Dithering keeps the page's brightness.
 TEST(RasterWriters, MacPaintHoldsTheFittedPageOnWhite) {
   TempDir dir;
-  const fs::path file = ConvertPage(dir, pictavel::kImageTypeMacPaint, kColorModelRGB);
+  const fs::path file = ConvertPage(dir, pictavel::kImageTypeMacPaint, ColorModel::RGB);
   EXPECT_EQ(file.extension(), ".pntg");
   // ImageMagick reads MacPaint only inside a MacBinary wrapper: a blank
   // 128-byte one in front of our 512-byte header does.
@@ -228,7 +226,7 @@ TEST(RasterWriters, MacPaintHoldsTheFittedPageOnWhite) {
 // few whose luma sits within rounding of the threshold.
 TEST(RasterWriters, XBitmapIsThePageThresholdedOnLuma) {
   TempDir dir;
-  const fs::path file = ConvertPage(dir, pictavel::kImageTypeXBitmap, kColorModelRGB);
+  const fs::path file = ConvertPage(dir, pictavel::kImageTypeXBitmap, ColorModel::RGB);
   const Bytes text = ReadFile(file);
   const std::string head(text.begin(), text.begin() + 100);
   EXPECT_EQ(head.rfind("#define page_width 298\n#define page_height 421\nstatic unsigned char page_bits[] = {", 0),

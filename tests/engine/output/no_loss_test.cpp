@@ -82,7 +82,7 @@ TEST(NoLoss, BatchDocumentsAreNeverReplaced) {
   const std::string before = Bytes(first);
   Request request(second, dir.path(), 8, 20);
   request.record.overwriteExisting = 1;
-  request.record.protectedFiles = &batch;
+  request.record.protectedFiles = std::make_shared<const std::vector<fs::path>>(batch);
   EXPECT_EQ(request.Run(), 1);
   EXPECT_EQ(Bytes(first), before);
   EXPECT_TRUE(fs::exists(dir.path() / "report 1.pdf"));
@@ -110,7 +110,7 @@ TEST_P(Replacing, OldImagesStayUntilTheirReplacementExists) {
   if (c.secondRunFails) {
     // Far too large for one image: the page fails before anything is written.
     second.record.resizeEnabled = 1;
-    second.record.resizeOptions = {100000, 0, pictavel::kSizeUnitPixels};
+    second.record.resizeOptions = {100000, 0, pictavel::SizeUnit::Pixels};
   } else {
     second.record.options.resolution = 30;
   }
@@ -191,11 +191,11 @@ TEST(NoLoss, ConcurrentRunsIntoOneFolderLoseNothing) {
 namespace {
 
 // Cancels the run once `afterPages` pages have been reported.
-class CancelAfter final : public pictavel::ProgressTarget {
+class CancelAfter final : public pictavel::ConversionProgress {
  public:
   explicit CancelAfter(int afterPages) : afterPages_(afterPages) {}
-  bool isConversionCancelled() override { return reported_.load() >= afterPages_; }
-  void UpdatePageProgressStatus(std::int64_t) override { ++reported_; }
+  bool IsCancelled() override { return reported_.load() >= afterPages_; }
+  void PageStarted(std::int64_t) override { ++reported_; }
 
  private:
   const int afterPages_;
@@ -210,7 +210,7 @@ TEST(NoLoss, CancelKeepsThePagesWritten) {
     TempDir out;
     CancelAfter target(3);
     Request request(Corpus("tracemonkey.pdf"), out.path(), type, 10);
-    request.record.progressCallback = {&target, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+    request.record.progress = &target;
     request.Run();
     EXPECT_TRUE(request.report.cancelled);
     EXPECT_TRUE(request.report.failedPages.empty());

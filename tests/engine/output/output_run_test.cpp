@@ -114,11 +114,11 @@ TEST(OutputRun, DocumentsSharingARunNeverReplaceEachOther) {
 namespace {
 
 // Does something to the folders when a page begins.
-class AtPage final : public pictavel::ProgressTarget {
+class AtPage final : public pictavel::ConversionProgress {
  public:
   AtPage(std::int64_t page, std::function<void()> act) : page_(page), act_(std::move(act)) {}
-  bool isConversionCancelled() override { return false; }
-  void UpdatePageProgressStatus(std::int64_t page) override {
+  bool IsCancelled() override { return false; }
+  void PageStarted(std::int64_t page) override {
     if (page == page_) act_();
   }
 
@@ -128,8 +128,8 @@ class AtPage final : public pictavel::ProgressTarget {
 };
 
 struct WorkerLimitGuard {
-  explicit WorkerLimitGuard(int limit) { pictavel::SetWorkerLimitForTesting(limit); }
-  ~WorkerLimitGuard() { pictavel::SetWorkerLimitForTesting(0); }
+  explicit WorkerLimitGuard(int limit) { pictavel::SetPageWorkerCount(limit); }
+  ~WorkerLimitGuard() { pictavel::SetPageWorkerCount(0); }
 };
 
 struct SwapCase {
@@ -160,10 +160,10 @@ TEST_P(FolderGoneMidRun, TheRunStopsAndWritesNothingElsewhere) {
   ASSERT_TRUE(run.Hold(out, failure, true)) << failure;
   AtPage swap(3, [&] { GetParam().act(dir.path()); });
   Request request(Corpus("tracemonkey.pdf"), out);
-  request.Pages(pictavel::kPageRangeRange, 1, 6);
+  request.Pages(pictavel::PageRange::Range, 1, 6);
   request.record.overwriteExisting = 1;
   request.record.outputRun = &run;
-  request.record.progressCallback = {&swap, &pictavel::ProgressTarget::UpdatePageProgressStatus};
+  request.record.progress = &swap;
   EXPECT_EQ(request.Run(), 0);
 
   EXPECT_TRUE(fixtures::Differences(elsewhereBefore, fixtures::FolderContents(elsewhere)).empty());

@@ -119,11 +119,11 @@ TEST(BrokenDocuments, ZeroPagesSucceedOnlyForAllPages) {
 
 TEST(Requests, MissingFieldsFailWithoutTouchingFiles) {
   TempDir out;
-  EXPECT_EQ(pictavel::ConvertPDFToImages(nullptr), 0);
+  EXPECT_FALSE(pictavel::ConvertPDFToImages(pictavel::ImageConversion{}).converted);
   Request request(Corpus("tracemonkey.pdf"), out.path());
   pictavel::ImageConversion noDestination = request.record;
-  noDestination.sourceURL = &request.source;
-  EXPECT_EQ(pictavel::ConvertPDFToImages(&noDestination), 0);
+  noDestination.sourcePath = request.source;
+  EXPECT_FALSE(pictavel::ConvertPDFToImages(noDestination).converted);
   EXPECT_TRUE(out.Files().empty());
 }
 

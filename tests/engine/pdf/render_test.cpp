@@ -63,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"CropBoxWins", FixturePage{"0 0 612 792", "10 20 582 752", 0, ""}, 72, false, {}, 572, 732},
         SizeCase{"EmptyCropBoxFallsBack", FixturePage{"0 0 612 792", "10 20 10 752", 0, ""}, 72, false, {}, 612, 792},
         SizeCase{"HalfPixelRoundsToEven", FixturePage{"0 0 4.5 5.5", "", 0, ""}, 72, false, {}, 4, 6},
-        SizeCase{"ResizeWidthPixels", Letter(), 300, true, {800, 0, pictavel::kSizeUnitPixels}, 800, 1035},
-        SizeCase{"ResizeIntoBoxPixels", Letter(), 300, true, {800, 800, pictavel::kSizeUnitPixels}, 618, 800},
-        SizeCase{"ResizeInches", Letter(), 200, true, {4, 0, pictavel::kSizeUnitInches}, 800, 1035},
-        SizeCase{"ResizeNothingFails", Letter(), 200, true, {0, 0, pictavel::kSizeUnitPixels}, 0, 0}),
+        SizeCase{"ResizeWidthPixels", Letter(), 300, true, {800, 0, pictavel::SizeUnit::Pixels}, 800, 1035},
+        SizeCase{"ResizeIntoBoxPixels", Letter(), 300, true, {800, 800, pictavel::SizeUnit::Pixels}, 618, 800},
+        SizeCase{"ResizeInches", Letter(), 200, true, {4, 0, pictavel::SizeUnit::Inches}, 800, 1035},
+        SizeCase{"ResizeNothingFails", Letter(), 200, true, {0, 0, pictavel::SizeUnit::Pixels}, 0, 0}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(PixelExtent, RoundsHalvesToEvenOnFloats) {
@@ -177,18 +177,18 @@ TEST(ColorModels, BitmapFollowsModelAndType) {
     std::int32_t type, model;
     int components;
   } cases[] = {
-      {pictavel::kImageTypeJPEG, pictavel::kColorModelRGB, 3},
-      {pictavel::kImageTypeJPEG, pictavel::kColorModelGray, 1},
-      {pictavel::kImageTypeJPEG, pictavel::kColorModelCMYK, 4},
+      {pictavel::kImageTypeJPEG, pictavel::CodeOf(pictavel::ColorModel::RGB), 3},
+      {pictavel::kImageTypeJPEG, pictavel::CodeOf(pictavel::ColorModel::Gray), 1},
+      {pictavel::kImageTypeJPEG, pictavel::CodeOf(pictavel::ColorModel::CMYK), 4},
       {pictavel::kImageTypeJPEG, 7, 3},  // unknown models are RGB
-      {pictavel::kImageTypeTIFFCMYK, pictavel::kColorModelGray, 4},
-      {pictavel::kImageTypeTIFF, pictavel::kColorModelGray, 1},
+      {pictavel::kImageTypeTIFFCMYK, pictavel::CodeOf(pictavel::ColorModel::Gray), 4},
+      {pictavel::kImageTypeTIFF, pictavel::CodeOf(pictavel::ColorModel::Gray), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " model " << c.model);
     TempDir out;
     Request request(Corpus("cmyk-jpeg.pdf"), out.path(), c.type, 30);
-    request.record.options.colorModel = c.model;
+    request.record.options.colorModel = pictavel::ColorModelFromCode(c.model);  // as stored
     ASSERT_EQ(request.Run(), 1);
     const auto files = out.Files();
     ASSERT_EQ(files.size(), 1u);

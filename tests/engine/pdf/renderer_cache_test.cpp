@@ -40,8 +40,8 @@ std::size_t CachedBytes() {
 
 class WorkerLimit {
  public:
-  explicit WorkerLimit(int limit) { pictavel::SetWorkerLimitForTesting(limit); }
-  ~WorkerLimit() { pictavel::SetWorkerLimitForTesting(0); }
+  explicit WorkerLimit(int limit) { pictavel::SetPageWorkerCount(limit); }
+  ~WorkerLimit() { pictavel::SetPageWorkerCount(0); }
 };
 
 }  // namespace
