@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   long dpi = 150;
-  int type = pictavel::kImageTypePNG;
+  int type = pictavel::ImageType::PNG;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; first += 2) {
     if (first + 1 >= argc) return 2;

@@ -114,8 +114,8 @@ bool AppDelegate::GetConversionSettings(ImageConversion* request) {
   if (exportProgressTarget_ == nullptr) exportProgressTarget_ = std::make_unique<ExportProgressTarget>(*this);
   request->progressCallback = {exportProgressTarget_.get(), &ProgressTarget::UpdatePageProgressStatus};
 
-  int type = SelectedImageType();
-  if (type < 1 || type > kLastImageType) type = kImageTypeJPEG;
+  ImageType type = ImageTypeOfCode(SelectedImageType());
+  if (FindImageFormat(type) == nullptr) type = ImageType::JPEG;
   ImageConversionOptions& options = request->options;
   options.imageType = type;
   if (TypeUsesQuality(type)) options.compressionQuality = CompressionQualityValue();

@@ -146,8 +146,9 @@ void AppDelegate::BuildPreferencesWindow() {
   for (int i = 0; i < mainTypes->count(); ++i) {
     ui.prefDestImageTypePopUpButtonOutlet->addItem(mainTypes->itemText(i), mainTypes->itemData(i));
   }
-  ui.prefDestImageTypePopUpButtonOutlet->addItem(QStringLiteral("Multi-page TIFF"), int{kImageTypeMultiPageTIFF});
-  SetItemHidden(ui.prefDestImageTypePopUpButtonOutlet, kImageTypeMultiPageTIFF, true);
+  const ImageFormat& multiPage = *FindImageFormat(ImageType::MultiPageTIFF);
+  ui.prefDestImageTypePopUpButtonOutlet->addItem(QString::fromLatin1(multiPage.title), CodeOf(multiPage.type));
+  SetItemHidden(ui.prefDestImageTypePopUpButtonOutlet, CodeOf(multiPage.type), true);
   const int colourTags[] = {kColorModelRGB, kColorModelCMYK, kColorModelGray};
   for (int i = 0; i < 3; ++i) ui.prefImageColorModelPopUpButtonOutlet->setItemData(i, colourTags[i]);
   ui.prefConvertOrExtractOptionPopupOutlet->setItemData(0, kProcessingConvert);
@@ -340,7 +341,7 @@ void AppDelegate::GetPreferenceValue(QVariantMap* values) {
 
 void AppDelegate::SetPreferencesImageTypeSecondaryOption(bool userAction) {
   Ui::PreferencesWindow& ui = *prefUi_;
-  const int type = SelectedTag(ui.prefDestImageTypePopUpButtonOutlet);
+  const ImageType type = ImageTypeOfCode(SelectedTag(ui.prefDestImageTypePopUpButtonOutlet));
   const int processing = SelectedTag(ui.prefConvertOrExtractOptionPopupOutlet);
   const bool rendersPages = processing != kProcessingExtract;
   if (rendersPages) {
@@ -358,19 +359,8 @@ void AppDelegate::SetPreferencesImageTypeSecondaryOption(bool userAction) {
   if (rendersPages) {
     QComboBox* colour = ui.prefImageColorModelPopUpButtonOutlet;
     const int selected = SelectedTag(colour);
-    bool cmyk = false;
-    bool gray = false;
-    switch (type) {
-      case kImageTypePhotoshop: case kImageTypeJPEG: case kImageTypePDF: case kImageTypeTIFF:
-      case kImageTypeMultiPageTIFF:
-        cmyk = gray = true;
-        break;
-      case kImageTypeGIF: case kImageTypeJPEG2000: case kImageTypePNG:
-        gray = true;
-        break;
-      default:
-        break;
-    }
+    const bool cmyk = ImageTypeHas(type, kImageOffersCMYK);
+    const bool gray = ImageTypeHas(type, kImageOffersGray);
     if ((!cmyk && selected == kColorModelCMYK) || (!gray && selected == kColorModelGray))
       SelectTag(colour, kColorModelRGB);
     SetItemEnabled(colour, kColorModelRGB, true);
@@ -391,8 +381,8 @@ void AppDelegate::ConvertOrExtractPreferencesOptionChange(bool userAction) {
     SetEnabled({ui.prefResolutionTypePopUpButtonOutlet, ui.prefResolutionStaticTextOutlet,
                 ui.prefResolutionDpiStaticText},
                false);
-    if (SelectedTag(ui.prefDestImageTypePopUpButtonOutlet) == kImageTypeMultiPageTIFF)
-      SelectTag(ui.prefDestImageTypePopUpButtonOutlet, kImageTypeTIFF);
+    if (ImageTypeHas(ImageTypeOfCode(SelectedTag(ui.prefDestImageTypePopUpButtonOutlet)), kImageMultiPage))
+      SelectTag(ui.prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::TIFF));
   } else {
     SetPreferencesImageTypeSecondaryOption(false);
   }

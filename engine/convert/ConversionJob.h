@@ -21,7 +21,7 @@ class PageWatch;
 
 struct ConversionJob {
   float compressionQuality = 0.0f;
-  std::int32_t imageType = 0;
+  ImageType imageType{};
   std::int32_t colorModel = 0;
   float resolutionX = 0.0f;
   float resolutionY = 0.0f;

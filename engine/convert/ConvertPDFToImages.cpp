@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "convert/ConversionJob.h"
-#include "formats/ImageWriters.h"
+#include "convert/ImageFiles.h"
 #include "pictavel/OutputRun.h"
 #include "convert/PageConversionRun.h"
 #include "formats/ImageEncoder.h"
@@ -82,12 +82,6 @@ std::uint8_t Convert(const ImageConversion* request, ConversionJob& job, Convers
 }
 
 }  // namespace
-
-bool CanWriteImageType(std::int32_t imageType) {
-  if (imageType < 1 || imageType > kLastImageType) return false;
-  // The multi-page TIFF has a writer of its own.
-  return imageType == kImageTypeMultiPageTIFF || platform::HasImageEncoder(ImageTypeIdentifier(imageType));
-}
 
 std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport* report) {
   ConversionReport local;

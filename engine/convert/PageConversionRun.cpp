@@ -9,7 +9,7 @@
 
 #include "pictavel/ConvertPDFToImages.h"
 #include "output/FileOutput.h"
-#include "formats/ImageWriters.h"
+#include "convert/ImageFiles.h"
 #include "convert/PageRendering.h"
 #include "convert/PageWatch.h"
 #include "convert/PageWorkers.h"
@@ -107,10 +107,11 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
                                : job.sourceURL    ? job.sourceURL->stem().string()
                                                   : std::string();
   const std::int64_t pagesInRun = span.last - span.first + 1;
-  if (span.first == span.last && job.imageType == kImageTypeMultiPageTIFF) job.imageType = kImageTypeTIFF;
-  if (span.last >= span.first && job.imageType != kImageTypeMultiPageTIFF &&
-      !CanWriteImageType(job.imageType)) {
-    job.documentFailure = "this system has no encoder for image type " + std::to_string(job.imageType);
+  // One page of the multi-page type is a plain TIFF file.
+  if (span.first == span.last && ImageTypeHas(job.imageType, kImageMultiPage)) job.imageType = ImageType::TIFF;
+  const bool multiPage = ImageTypeHas(job.imageType, kImageMultiPage);
+  if (span.last >= span.first && !multiPage && !CanWriteImageType(job.imageType)) {
+    job.documentFailure = "this system has no encoder for image type " + std::to_string(CodeOf(job.imageType));
     job.MarkFailed();
     return 0;
   }
@@ -121,7 +122,7 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
   if (job.sourceURL) job.placement.Protect(*job.sourceURL);
 
   const int workerLimit = WorkerLimit();
-  const bool sequential = job.imageType == kImageTypeMultiPageTIFF || pagesInRun < 2 || workerLimit == 1;
+  const bool sequential = multiPage || pagesInRun < 2 || workerLimit == 1;
   // Hands out only a few pages ahead of the workers: a document may claim
   // far more pages than it has, and the run ends at the first that fails.
   const std::size_t queueLimit = static_cast<std::size_t>(workerLimit) * 2;
@@ -146,7 +147,7 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
       // handing them out at all spares a walk over every page claimed.
       if (job.IsCancelled() || job.Failed()) break;
       const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
-      const std::string name = pageCount >= 2 && job.imageType != kImageTypeMultiPageTIFF
+      const std::string name = pageCount >= 2 && !multiPage
                                    ? PageName(baseName, number, digitCount)
                                    : baseName;
       // The wanted name only: the free name is found when the file is
@@ -155,7 +156,7 @@ std::uint8_t RunPageConversion(ConversionJob& job, std::uint8_t resizeEnabled, I
       const std::filesystem::path outputURL =
           *job.destinationFolderURL / (extension.empty() ? name : name + "." + extension);
       if (sequential) {
-        if (job.imageType == kImageTypeMultiPageTIFF && index == 0) {
+        if (multiPage && index == 0) {
           tiffFile = std::make_unique<platform::MultiPageTiffFile>(
               outputURL,
               [&job, outputURL](const std::filesystem::path& temporary, std::string& failure) {

@@ -13,7 +13,7 @@
 
 #include "convert/BandedRendering.h"
 #include "output/FileOutput.h"
-#include "formats/ImageWriters.h"
+#include "convert/ImageFiles.h"
 #include "convert/PageWatch.h"
 #include "pictavel/OutputNames.h"
 #include "formats/TiffWriter.h"
@@ -32,7 +32,7 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
 ColorSpaceModel BitmapModel(const ConversionJob& job) {
-  if (job.imageType == kImageTypeTIFFCMYK) return ColorSpaceModel::CMYK;
+  if (ImageTypeHas(job.imageType, kImageAlwaysCMYK)) return ColorSpaceModel::CMYK;
   if (job.colorModel == kColorModelGray) return ColorSpaceModel::Gray;
   if (job.colorModel == kColorModelCMYK) return ColorSpaceModel::CMYK;
   return ColorSpaceModel::RGB;
@@ -198,7 +198,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     // A writer that takes R G B rows gets them without the alpha byte that
     // every pixel of a page drawn over white would carry as 255.
     const bool packed =
-        model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(ImageTypeIdentifier(job.imageType));
+        model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(job.imageType);
     const std::size_t bufferBytes =
         (packed ? 3 : 4) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));
@@ -222,10 +222,10 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
     if (ShouldStop(job)) return StoppedPage(job, failure);
     if (gRenderOnly.load(std::memory_order_relaxed)) return true;
 
-    if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == kImageTypeJPEG) {
+    if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == ImageType::JPEG) {
       return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputURL, &failure);
     }
-    if (job.imageType == kImageTypeMultiPageTIFF) {
+    if (ImageTypeHas(job.imageType, kImageMultiPage)) {
       if (platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
                                   job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
         return true;

@@ -424,31 +424,31 @@ void PreferencesTest::controlTabSwitchesTabs() {
 void PreferencesTest::appliedValuesSurviveQuitAndRelaunch() {
   QVERIFY(WritePreferencesFile({{pref::kImageType, 4}, {pref::kColorModel, 3}}, kGeneralPreferencesFileFormat));
   // A choice in the main window is a stored default the tab shows.
-  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), kImageTypePNG);
-  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(kImageTypePNG));
+  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), ImageType::PNG);
+  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(ImageType::PNG));
   delegate_->Preferences();
-  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypePNG});
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{ImageType::PNG});
 
-  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeTIFF);
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, ImageType::TIFF);
   ui_->prefResolutionTypePopUpButtonOutlet->setEditText(QStringLiteral("300"));
   ui_->applyButtonOutlet->click();
   ui_->doneButtonOutlet->click();
   // The main window shows what was applied, so quitting keeps it.
-  QCOMPARE(delegate_->SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(delegate_->SelectedImageType(), int{ImageType::TIFF});
   QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
   delegate_->WriteGeneralPrefOptions();
   delegate_.reset();
 
   const QVariantMap file = GeneralFile();
-  QCOMPARE(file.value(pref::kImageType), QVariant(kImageTypeTIFF));
+  QCOMPARE(file.value(pref::kImageType), QVariant(ImageType::TIFF));
   QCOMPARE(file.value(pref::kImageResolutionOption), QVariant(300));
   QCOMPARE(file.value(pref::kColorModel), QVariant(3));
   delegate_ = std::make_unique<AppDelegate>(TestSettings());
   ui_ = delegate_->preferencesUi();
-  QCOMPARE(delegate_->SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(delegate_->SelectedImageType(), int{ImageType::TIFF});
   QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
   delegate_->Preferences();
-  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypeTIFF});
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{ImageType::TIFF});
   QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), QStringLiteral("300"));
   // Launching and opening store nothing by themselves.
   QCOMPARE(GeneralFile(), file);

@@ -121,7 +121,7 @@ void Choose(std::uint64_t h, Choice& choice) {
   request.resizeOptions = {static_cast<double>(16 + h % 241), static_cast<double>(16 + (h >> 8) % 241),
                            pictavel::kSizeUnitPixels};
   h >>= 16;
-  if (options.imageType == pictavel::kImageTypeMultiPageTIFF) {
+  if (options.imageType == pictavel::ImageType::MultiPageTIFF) {
     options.pageRangeType = pictavel::kPageRangeRange;
     options.pageRangeStart = 1;
     options.pageRangeEnd = 2;
@@ -152,7 +152,7 @@ void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
   // A document without pages has nothing to convert; the engine answers
   // that with success and no file, and its callers tell the user.
   if (converted && files == 0 && report.pageCount > 0) Broken("converted without an output file");
-  const bool onePerPage = type != pictavel::kImageTypeMultiPageTIFF || report.firstPage == report.lastPage;
+  const bool onePerPage = type != pictavel::ImageType::MultiPageTIFF || report.firstPage == report.lastPage;
   const std::int64_t expected = onePerPage ? report.pagesWritten : (report.pagesWritten > 0 ? 1 : 0);
   if (files != expected) {
     Broken(std::to_string(files) + " files for " + std::to_string(report.pagesWritten) + " pages written");

@@ -38,7 +38,7 @@ WatchSettings FastSettings(const fs::path& root) {
   settings.sourceFolder = root / "in";
   settings.destinationFolder = root / "out";
   settings.moveToFolder = root / "done";
-  settings.request.options.imageType = pictavel::kImageTypePNG;
+  settings.request.options.imageType = pictavel::ImageType::PNG;
   settings.request.options.resolution = 9;
   settings.request.options.colorModel = pictavel::kColorModelRGB;
   settings.settlingTime = 0ms;
@@ -422,7 +422,7 @@ TEST(WatchBatchTest, DestinationFailuresAreTriedAgainOnABackOff) {
 TEST(WatchBatchTest, AFullDiskSaysSoAndIsTriedAgain) {
   fixtures::TempDir root;
   WatchSettings settings = FastSettings(root.path());
-  settings.request.options.imageType = pictavel::kImageTypeBMP;
+  settings.request.options.imageType = pictavel::ImageType::BMP;
   settings.request.options.resolution = 100;
   settings.request.options.pageRangeType = pictavel::kPageRangeOnePage;
   settings.request.options.pageRangeStart = 1;

@@ -14,13 +14,6 @@ namespace pictavel {
 // filled with what became of the document and each failed page.
 std::uint8_t ConvertPDFToImages(const ImageConversion* request, ConversionReport* report = nullptr);
 
-// True when this system can write images of the type code.
-bool CanWriteImageType(std::int32_t imageType);
-
-// The file extension of an image type code, without the point; empty for
-// codes the extension list does not hold.
-std::string ImageExtensionForType(std::int32_t imageType);
-
 // How many pages may render at once across every conversion of the process,
 // including conversions that run at the same time on several caller threads.
 // 0 restores the default, the processor count less one (at least 1), which

@@ -63,27 +63,27 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
     std::int32_t colorModel;
   };
   const Case cases[] = {
-      {"tiff rgb", pictavel::kImageTypeTIFF, pictavel::kColorModelRGB},
-      {"tiff gray", pictavel::kImageTypeTIFF, pictavel::kColorModelGray},
-      {"tiff cmyk", pictavel::kImageTypeTIFFCMYK, pictavel::kColorModelRGB},
-      {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::kColorModelRGB},
-      {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::kColorModelCMYK},
-      {"png gray", pictavel::kImageTypePNG, pictavel::kColorModelGray},
-      {"bmp rgb", pictavel::kImageTypeBMP, pictavel::kColorModelRGB},
-      {"bmp gray", pictavel::kImageTypeBMP, pictavel::kColorModelGray},
-      {"targa rgb", pictavel::kImageTypeTarga, pictavel::kColorModelRGB},
-      {"xbm", pictavel::kImageTypeXBitmap, pictavel::kColorModelRGB},
-      {"pdf rgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB},
-      {"pdf cmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK},
-      {"openexr", pictavel::kImageTypeOpenEXR, pictavel::kColorModelRGB},
-      {"fax", pictavel::kImageTypeFax, pictavel::kColorModelRGB},
-      {"photoshop rgb", pictavel::kImageTypePhotoshop, pictavel::kColorModelRGB},
-      {"photoshop cmyk", pictavel::kImageTypePhotoshop, pictavel::kColorModelCMYK},
-      {"sgi rgb", pictavel::kImageTypeSGI, pictavel::kColorModelRGB},
-      {"sgi gray", pictavel::kImageTypeSGI, pictavel::kColorModelGray},
-      {"pict rgb", pictavel::kImageTypePICT, pictavel::kColorModelRGB},
-      {"jpeg 2000 rgb", pictavel::kImageTypeJPEG2000, pictavel::kColorModelRGB},
-      {"jpeg 2000 gray", pictavel::kImageTypeJPEG2000, pictavel::kColorModelGray},
+      {"tiff rgb", pictavel::ImageType::TIFF, pictavel::kColorModelRGB},
+      {"tiff gray", pictavel::ImageType::TIFF, pictavel::kColorModelGray},
+      {"tiff cmyk", pictavel::ImageType::TIFFCMYK, pictavel::kColorModelRGB},
+      {"jpeg rgb", pictavel::ImageType::JPEG, pictavel::kColorModelRGB},
+      {"jpeg cmyk", pictavel::ImageType::JPEG, pictavel::kColorModelCMYK},
+      {"png gray", pictavel::ImageType::PNG, pictavel::kColorModelGray},
+      {"bmp rgb", pictavel::ImageType::BMP, pictavel::kColorModelRGB},
+      {"bmp gray", pictavel::ImageType::BMP, pictavel::kColorModelGray},
+      {"targa rgb", pictavel::ImageType::Targa, pictavel::kColorModelRGB},
+      {"xbm", pictavel::ImageType::XBitmap, pictavel::kColorModelRGB},
+      {"pdf rgb", pictavel::ImageType::PDF, pictavel::kColorModelRGB},
+      {"pdf cmyk", pictavel::ImageType::PDF, pictavel::kColorModelCMYK},
+      {"openexr", pictavel::ImageType::OpenEXR, pictavel::kColorModelRGB},
+      {"fax", pictavel::ImageType::Fax, pictavel::kColorModelRGB},
+      {"photoshop rgb", pictavel::ImageType::Photoshop, pictavel::kColorModelRGB},
+      {"photoshop cmyk", pictavel::ImageType::Photoshop, pictavel::kColorModelCMYK},
+      {"sgi rgb", pictavel::ImageType::SGI, pictavel::kColorModelRGB},
+      {"sgi gray", pictavel::ImageType::SGI, pictavel::kColorModelGray},
+      {"pict rgb", pictavel::ImageType::PICT, pictavel::kColorModelRGB},
+      {"jpeg 2000 rgb", pictavel::ImageType::JPEG2000, pictavel::kColorModelRGB},
+      {"jpeg 2000 gray", pictavel::ImageType::JPEG2000, pictavel::kColorModelGray},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -92,13 +92,13 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
         ConvertTwoWays(Corpus("tracemonkey.pdf"), work, c.type, 100, 64 * 1024, c.colorModel);
     const fs::path whole = OnlyFile(files.whole);
     const fs::path bands = OnlyFile(files.bands);
-    if (c.type == pictavel::kImageTypePNG) {
+    if (c.type == pictavel::ImageType::PNG) {
       const auto a = codec_readers::ReadPng(FileBytes(whole));
       const auto b = codec_readers::ReadPng(FileBytes(bands));
       ASSERT_TRUE(a && b) << c.label;
       EXPECT_EQ(a->colorType, b->colorType) << c.label;
       EXPECT_TRUE(a->samples == b->samples) << c.label;
-    } else if (c.type == pictavel::kImageTypePDF) {
+    } else if (c.type == pictavel::ImageType::PDF) {
       // The streamed file gives its image's length with leading zeros.
       const auto a = ImageSamplesOfPdf(FileBytes(whole));
       const auto b = ImageSamplesOfPdf(FileBytes(bands));
@@ -116,7 +116,7 @@ TEST(BandedRendering, WidePictStripsEqualTheWholePageFile) {
   TempDir dir;
   const fs::path wide = dir.path() / "wide.pdf";  // 9,167 pixels wide at 600 dpi: three strips
   fixtures::WritePdf(wide, {FixturePage{"0 0 1100 10", "", 0, "0 0 1 rg 100 2 800 6 re f 1 0 0 rg 500 0 20 10 re f"}});
-  const TwoWays files = ConvertTwoWays(wide, dir.path() / "pict", pictavel::kImageTypePICT, 600, 64 * 1024);
+  const TwoWays files = ConvertTwoWays(wide, dir.path() / "pict", pictavel::ImageType::PICT, 600, 64 * 1024);
   const auto whole = FileBytes(OnlyFile(files.whole));
   EXPECT_GT(whole.size(), 9167u);
   EXPECT_TRUE(whole == FileBytes(OnlyFile(files.bands)));
@@ -129,7 +129,7 @@ TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
   for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{64 * 1024}}) {
     const fs::path folder = dir.path() / std::to_string(budget);
     fs::create_directories(folder);
-    Request request(pdf, folder, pictavel::kImageTypeMultiPageTIFF, 100);
+    Request request(pdf, folder, pictavel::ImageType::MultiPageTIFF, 100);
     request.Pages(pictavel::kPageRangeRange, 1, 3);
     request.record.pageBudget.bandMemoryBytes = budget;
     ASSERT_EQ(request.Run(), 1);
@@ -173,15 +173,15 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
     std::uint64_t pageMemory = 0;
   };
   const Case cases[] = {
-      {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true, ""},
-      {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false, "too large for one image"},
-      {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false,
+      {"gif over the budget", letter, pictavel::ImageType::GIF, 100, 64 * 1024, true, ""},
+      {"gif over the limit", letter, pictavel::ImageType::GIF, 4608, 0, false, "too large for one image"},
+      {"jpeg too wide", wide, pictavel::ImageType::JPEG, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
-      {"pict too wide", wide, pictavel::kImageTypePICT, 4608, kOneMegabyte, false,
+      {"pict too wide", wide, pictavel::ImageType::PICT, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
-      {"photoshop too wide", wide, pictavel::kImageTypePhotoshop, 4608, kOneMegabyte, false,
+      {"photoshop too wide", wide, pictavel::ImageType::Photoshop, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
-      {"jpeg 2000 strip over the page memory", wide, pictavel::kImageTypeJPEG2000, 4608, kOneMegabyte, false,
+      {"jpeg 2000 strip over the page memory", wide, pictavel::ImageType::JPEG2000, 4608, kOneMegabyte, false,
        "would need 27 MB for a page 70400 pixels wide, over the page memory limit of 16 MB", 16 * kOneMegabyte},
   };
   for (const Case& c : cases) {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"PageTooLarge",
                    [](Request& r, const fs::path&) {
                      r.record.options.resolution = 4608;
-                     r.record.options.imageType = pictavel::kImageTypeGIF;
+                     r.record.options.imageType = pictavel::ImageType::GIF;
                    },
                    false,
                    "the largest resolution that fits is "},
@@ -149,9 +149,9 @@ TEST_P(FullDisk, SaysTheDiskIsFull) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, FullDisk,
-    testing::Values(DiskCase{"Bmp", pictavel::kImageTypeBMP, 1, 0},
-                    DiskCase{"MultiPageTiff", pictavel::kImageTypeMultiPageTIFF, 2, 0},
-                    DiskCase{"MultiPageTiffInBands", pictavel::kImageTypeMultiPageTIFF, 2, 64 << 10}),
+    testing::Values(DiskCase{"Bmp", pictavel::ImageType::BMP, 1, 0},
+                    DiskCase{"MultiPageTiff", pictavel::ImageType::MultiPageTIFF, 2, 0},
+                    DiskCase{"MultiPageTiffInBands", pictavel::ImageType::MultiPageTIFF, 2, 64 << 10}),
     [](const auto& info) { return std::string(info.param.label); });
 
 namespace {

@@ -164,7 +164,7 @@ TEST_P(BandedPageTime, ABandedPageFailsAtItsDeadline) {
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"bands.pdf"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, BandedPageTime, testing::Values(pictavel::kImageTypePNG, pictavel::kImageTypeTIFF));
+INSTANTIATE_TEST_SUITE_P(Engine, BandedPageTime, testing::Values(pictavel::ImageType::PNG, pictavel::ImageType::TIFF));
 
 struct BoxCase {
   const char* label;
@@ -190,7 +190,7 @@ TEST_P(PageBoxes, PagesAreDrawnAtTheirSize) {
   const fs::path pdf = dir.path() / "page.pdf";
   fixtures::WritePdf(pdf, {c.page});
   fs::create_directory(dir.path() / "out");
-  Request request(pdf, dir.path() / "out", pictavel::kImageTypePNG, 72);
+  Request request(pdf, dir.path() / "out", pictavel::ImageType::PNG, 72);
   EXPECT_EQ(request.Run(), 1);
   const auto image = fixtures::ReadImage(dir.path() / "out" / "page.png");
   ASSERT_TRUE(image);
@@ -214,7 +214,7 @@ TEST(HostilePages, UserUnitPagesOfTheCorpusComeOutAtPhysicalSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     TempDir out;
-    Request request(Corpus("rotate-negative-and-over-360.pdf"), out.path(), pictavel::kImageTypePNG, 72);
+    Request request(Corpus("rotate-negative-and-over-360.pdf"), out.path(), pictavel::ImageType::PNG, 72);
     request.Pages(pictavel::kPageRangeOnePage, c.page, c.page);
     ASSERT_EQ(request.Run(), 1);
     ASSERT_EQ(out.Files().size(), 1u);

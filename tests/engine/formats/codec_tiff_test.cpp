@@ -8,6 +8,7 @@
 #include "formats/TiffWriter.h"
 #include "support/CodecReaders.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_P(TiffImage, EncodesOneDirectoryInTheBitmapsModel) {
   properties.dpiHeight = 150.0f;
   properties.tiffCompression = c.compression;
   Bytes out;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("public.tiff", image.bitmap, properties, out));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::TIFF, image.bitmap, properties, out));
   codec_readers::WriteBytes(dir.path() / "page.tiff", out);
   const auto pages = ReadTiff(dir.path() / "page.tiff");
   ASSERT_TRUE(pages);

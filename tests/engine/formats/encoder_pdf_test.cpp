@@ -15,6 +15,7 @@
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using codec_readers::OwnedBitmap;
@@ -164,7 +165,7 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
 
   // The engine's own PNG (CMYK: TIFF) of the same page is the reference.
   const bool cmyk = c.colorModel == pictavel::kColorModelCMYK;
-  Request reference(Corpus(c.document), out.path(), cmyk ? pictavel::kImageTypeTIFFCMYK : pictavel::kImageTypePNG,
+  Request reference(Corpus(c.document), out.path(), cmyk ? pictavel::ImageType::TIFFCMYK : pictavel::ImageType::PNG,
                     kDpi);
   reference.record.options.colorModel = c.colorModel;
   ASSERT_EQ(reference.Run(), 1);
@@ -221,13 +222,13 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
 // 1638 x 744 -> 455 x 207 pixels.
 INSTANTIATE_TEST_SUITE_P(
     Corpus, PdfPage,
-    testing::Values(PdfCase{"PdfRgb", pictavel::kImageTypePDF, pictavel::kColorModelRGB, "alphatrans.pdf", ".pdf",
+    testing::Values(PdfCase{"PdfRgb", pictavel::ImageType::PDF, pictavel::kColorModelRGB, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "rgb", 3},
-                    PdfCase{"PdfGray", pictavel::kImageTypePDF, pictavel::kColorModelGray, "alphatrans.pdf", ".pdf",
+                    PdfCase{"PdfGray", pictavel::ImageType::PDF, pictavel::kColorModelGray, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "gray", 1},
-                    PdfCase{"PdfCmyk", pictavel::kImageTypePDF, pictavel::kColorModelCMYK, "alphatrans.pdf", ".pdf",
+                    PdfCase{"PdfCmyk", pictavel::ImageType::PDF, pictavel::kColorModelCMYK, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "cmyk", 4},
-                    PdfCase{"IllustratorRgb", pictavel::kImageTypeIllustrator, pictavel::kColorModelRGB,
+                    PdfCase{"IllustratorRgb", pictavel::ImageType::Illustrator, pictavel::kColorModelRGB,
                             "babel-logo.ai", ".ai", "1638 x 745.2", "rgb", 3}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -252,7 +253,7 @@ TEST_P(PdfAlpha, SoftMaskOnlyWhenNotOpaque) {
   properties.dpiWidth = 144.0f;  // 3 pixels -> 1.5 points
   properties.dpiHeight = 36.0f;  // 1 pixel -> 2 points
   Bytes bytes;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("com.adobe.pdf", bitmap.bitmap, properties, bytes));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PDF, bitmap.bitmap, properties, bytes));
   TempDir out;
   const fs::path path = out.path() / "page.pdf";
   codec_readers::WriteBytes(path, bytes);

@@ -177,7 +177,7 @@ TEST(NoLoss, ConcurrentRunsIntoOneFolderLoseNothing) {
   std::atomic<int> succeeded{0};
   for (int i = 0; i < kRuns; ++i) {
     runs.emplace_back([&] {
-      Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypePNG, 5);
+      Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::PNG, 5);
       if (request.Run() == 1) ++succeeded;
     });
   }
@@ -205,7 +205,7 @@ class CancelAfter final : public pictavel::ProgressTarget {
 }  // namespace
 
 TEST(NoLoss, CancelKeepsThePagesWritten) {
-  for (const std::int32_t type : {pictavel::kImageTypePNG, pictavel::kImageTypeMultiPageTIFF}) {
+  for (const std::int32_t type : {pictavel::ImageType::PNG, pictavel::ImageType::MultiPageTIFF}) {
     SCOPED_TRACE(type);
     TempDir out;
     CancelAfter target(3);

@@ -1,6 +1,4 @@
-#include "formats/ImageWriters.h"
-
-#include <array>
+#include "convert/ImageFiles.h"
 
 #include "convert/PageWatch.h"
 #include "formats/JpegEncoder.h"
@@ -9,64 +7,30 @@ namespace pictavel {
 
 namespace {
 
-constexpr std::array<const char*, 24> kTypeIdentifiers = {
-    "public.jpeg",
-    "com.adobe.photoshop-image",
-    "com.compuserve.gif",
-    "public.jpeg-2000",
-    "public.jpeg",
-    "com.ilm.openexr-image",
-    "com.apple.icns",
-    "public.png",
-    "com.adobe.pdf",
-    "com.truevision.tga-image",
-    "public.tiff",
-    "com.microsoft.bmp",
-    "com.sgi.sgi-image",
-    "public.tiff",
-    "com.apple.pict",
-    "com.adobe.illustrator.ai-image",
-    "com.apple.macpaint-image",
-    "com.apple.quicktime-image",
-    "com.microsoft.ico",
-    "public.xbitmap-image",
-    "com.kodak.flashpix.image",
-    "public.fax",
-    "public.camera-raw-image",
-    "public.tiff",
-};
-
 constexpr int kJpegColorSpaceCMYK = 4;  // JCS_CMYK
 
 }  // namespace
-
-std::string ImageTypeIdentifier(std::int32_t imageType) {
-  if (imageType < 1 || imageType > kLastImageType) return "public.jpeg";
-  return kTypeIdentifiers[imageType];
-}
 
 platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop) {
   platform::ImageProperties properties;
   properties.stop = stop;
   properties.workingMemory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
-  const std::int32_t type = job.imageType;
-  if (type == kImageTypeGIF || type == kImageTypeJPEG2000 || type == kImageTypePNG) properties.hasAlpha = true;
+  const ImageFormat* format = FindImageFormat(job.imageType);
+  const auto has = [format](ImageFormatFlag flag) { return format != nullptr && format->Has(flag); };
+  if (has(kImageKeepsAlpha)) properties.hasAlpha = true;
   if (job.resolutionX != 0 || job.resolutionY != 0) {
     properties.dpiWidth = job.resolutionX;
     properties.dpiHeight = job.resolutionY;
   }
-  if (type == kImageTypeTIFF || type == kImageTypeTIFFCMYK || type == kImageTypeMultiPageTIFF) {
-    properties.tiffCompression = 5;  // LZW
-  }
-  if (type == kImageTypeJPEG2000 || type == kImageTypeJPEG) properties.lossyCompressionQuality = job.compressionQuality;
+  if (has(kImageLzw)) properties.tiffCompression = 5;  // LZW
+  if (has(kImageLossy)) properties.lossyCompressionQuality = job.compressionQuality;
   return properties;
 }
 
 bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer,
                  const std::atomic<bool>* stop) {
   // A type without an encoder answers no here.
-  return platform::EncodeImageToBuffer(ImageTypeIdentifier(job.imageType), image, CreateImageProperties(job, stop),
-                                       buffer);
+  return platform::EncodeImageToBuffer(job.imageType, image, CreateImageProperties(job, stop), buffer);
 }
 
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,
