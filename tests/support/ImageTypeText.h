@@ -1,4 +1,4 @@
-// Image types in test messages by their command-line name.
+// Image types in test messages by their command-line name and code.
 #pragma once
 
 #include <ostream>
@@ -9,7 +9,8 @@ namespace pictavel {
 
 inline std::ostream& operator<<(std::ostream& out, ImageType type) {
   const ImageFormat* format = FindImageFormat(type);
-  return format != nullptr ? out << format->names[0] : out << "code " << CodeOf(type);
+  if (format != nullptr) out << format->names[0] << ' ';
+  return out << '(' << CodeOf(type) << ')';
 }
 
 }  // namespace pictavel

@@ -9,6 +9,7 @@
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using banding::ConvertTwoWays;
@@ -59,7 +60,7 @@ std::vector<std::uint8_t> ImageSamplesOfPdf(const std::vector<std::uint8_t>& fil
 TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
   struct Case {
     const char* label;
-    std::int32_t type;
+    pictavel::ImageType type;
     std::int32_t colorModel;
   };
   const Case cases[] = {
@@ -165,7 +166,7 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
   struct Case {
     const char* label;
     fs::path pdf;
-    std::int32_t type;
+    pictavel::ImageType type;
     std::int64_t dpi;
     std::uint64_t budget;
     bool succeeds;

@@ -9,6 +9,7 @@
 #include "pdf/RendererFailure.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                      r.record.resizeOptions = {0.4, 0, pictavel::kSizeUnitPixels};
                    },
                    false, "less than one pixel"},
-        ReasonCase{"NoEncoder", [](Request& r, const fs::path&) { r.record.options.imageType = 17; }, true,
+        ReasonCase{"NoEncoder", [](Request& r, const fs::path&) { r.record.options.imageType = pictavel::ImageType::QuickTime; }, true,
                    "no encoder"},
         ReasonCase{"Folder", [](Request& r, const fs::path& d) { r.source = d; }, true, "a folder"},
         ReasonCase{"MissingFile", [](Request& r, const fs::path& d) { r.source = d / "none.pdf"; }, true,
@@ -112,7 +113,7 @@ namespace {
 
 struct DiskCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   std::int64_t lastPage;
   std::uint64_t bandMemoryBytes;  // 0: the default; small: the page is drawn in bands
 };

@@ -12,6 +12,7 @@
 #include "convert/PageConversionRun.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Many bands that each draw well within the limit: the limit is the page's,
 // across all its bands and its encoding, not each band's.
-class BandedPageTime : public testing::TestWithParam<std::int32_t> {};
+class BandedPageTime : public testing::TestWithParam<pictavel::ImageType> {};
 
 TEST_P(BandedPageTime, ABandedPageFailsAtItsDeadline) {
   TempDir dir;

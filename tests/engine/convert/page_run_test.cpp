@@ -5,6 +5,7 @@
 #include "convert/PageConversionRun.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -147,8 +148,8 @@ TEST(PageRun, ToPointsByUnit) {
 
 TEST(PageRun, EveryTypeCodeHasAnExtension) {
   for (int type = 1; type <= pictavel::kLastImageType; ++type) {
-    EXPECT_FALSE(pictavel::ImageExtensionForType(type).empty()) << type;
+    EXPECT_FALSE(pictavel::ImageExtensionForType(static_cast<pictavel::ImageType>(type)).empty()) << type;
   }
-  EXPECT_EQ(pictavel::ImageExtensionForType(4), "jpg");
-  EXPECT_EQ(pictavel::ImageExtensionForType(99), "");
+  EXPECT_EQ(pictavel::ImageExtensionForType(pictavel::ImageType::JPEG), "jpg");
+  EXPECT_EQ(pictavel::ImageExtensionForType(static_cast<pictavel::ImageType>(99)), "");
 }

@@ -42,7 +42,7 @@ constexpr int kDpi = 50;
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Page 1 converted by the engine; the path of the one file it wrote.
-fs::path ConvertPage(const TempDir& dir, std::int32_t type, std::int32_t colorModel, double quality = 0.8) {
+fs::path ConvertPage(const TempDir& dir, pictavel::ImageType type, std::int32_t colorModel, double quality = 0.8) {
   Request request(Corpus(kPage), dir.path(), type, kDpi);
   request.Pages(1, 1, 0);
   request.record.options.colorModel = colorModel;
@@ -81,7 +81,7 @@ Probe RunProbe(const fs::path& file, const std::string& option) {
 
 struct PageCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   std::int32_t colorModel;
   double quality;
   const char* description;  // image_probe's first line

@@ -125,7 +125,7 @@ std::uint32_t BigEndian32(const Bytes& bytes, std::size_t at) {
 
 struct IconCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   const char* document;  // a one-page corpus document
   const char* extension;
   std::vector<std::array<int, 3>> images;  // width, height, scale as Pillow lists them

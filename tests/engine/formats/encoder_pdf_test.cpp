@@ -132,7 +132,7 @@ int LargestDifference(const Bytes& a, const Bytes& b) {
 
 struct PdfCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   std::int32_t colorModel;
   const char* document;  // one page
   const char* extension;

@@ -67,7 +67,7 @@ Bytes ReadFile(const fs::path& file) {
 }
 
 // Page 1 converted by the engine; the path of the one file it wrote.
-fs::path ConvertPage(const TempDir& dir, std::int32_t type, std::int32_t colorModel) {
+fs::path ConvertPage(const TempDir& dir, pictavel::ImageType type, std::int32_t colorModel) {
   Request request(Corpus(kPage), dir.path(), type, kDpi);
   request.record.options.colorModel = colorModel;
   EXPECT_EQ(request.Run(), 1);
@@ -98,7 +98,7 @@ Bytes ReferenceSamples(std::int32_t colorModel, const std::string& layout) {
 
 struct PageCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   std::int32_t colorModel;
   const char* reader;       // ImageMagick's name for the format
   const char* compression;  // as identify's %C reports it
@@ -382,7 +382,7 @@ TEST(RasterWriters, RowsAreReadWithinTheirPixels) {
 }
 
 TEST(RasterWriters, SidesBeyondTheFormatFail) {
-  const std::pair<const char*, int> limits[] = {
+  const std::pair<pictavel::ImageType, int> limits[] = {
       {pictavel::ImageType::Photoshop, 30000},
       {pictavel::ImageType::Targa, 65535},
       {pictavel::ImageType::SGI, 65535},

@@ -11,6 +11,7 @@
 
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -41,7 +42,7 @@ struct InputCase {
   const char* label;
   const char* corpusFile;
   const char* copyName;  // the document's name in the output folder
-  std::int32_t type;
+  pictavel::ImageType type;
   bool overwrite;
   Names expected;
 };
@@ -65,9 +66,9 @@ TEST_P(InputIsNeverAnOutput, TheDocumentSurvivesItsOwnConversion) {
 
 INSTANTIATE_TEST_SUITE_P(
     OneFolder, InputIsNeverAnOutput,
-    testing::Values(InputCase{"PdfOverwrite", "rotate-180.pdf", "one.pdf", 8, true, {"one 1.pdf", "one.pdf"}},
-                    InputCase{"PdfNoOverwrite", "rotate-180.pdf", "one.pdf", 8, false, {"one 1.pdf", "one.pdf"}},
-                    InputCase{"IllustratorOverwrite", "babel-logo.ai", "logo.ai", 15, true, {"logo 1.ai", "logo.ai"}}),
+    testing::Values(InputCase{"PdfOverwrite", "rotate-180.pdf", "one.pdf", pictavel::ImageType::PDF, true, {"one 1.pdf", "one.pdf"}},
+                    InputCase{"PdfNoOverwrite", "rotate-180.pdf", "one.pdf", pictavel::ImageType::PDF, false, {"one 1.pdf", "one.pdf"}},
+                    InputCase{"IllustratorOverwrite", "babel-logo.ai", "logo.ai", pictavel::ImageType::Illustrator, true, {"logo 1.ai", "logo.ai"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The other documents of a batch are as safe as the one being converted.
@@ -80,7 +81,7 @@ TEST(NoLoss, BatchDocumentsAreNeverReplaced) {
   fs::copy_file(Corpus("rotate-270.pdf"), second);
   const std::vector<fs::path> batch{first, second};
   const std::string before = Bytes(first);
-  Request request(second, dir.path(), 8, 20);
+  Request request(second, dir.path(), pictavel::ImageType::PDF, 20);
   request.record.overwriteExisting = 1;
   request.record.protectedFiles = &batch;
   EXPECT_EQ(request.Run(), 1);
@@ -205,7 +206,7 @@ class CancelAfter final : public pictavel::ProgressTarget {
 }  // namespace
 
 TEST(NoLoss, CancelKeepsThePagesWritten) {
-  for (const std::int32_t type : {pictavel::ImageType::PNG, pictavel::ImageType::MultiPageTIFF}) {
+  for (const pictavel::ImageType type : {pictavel::ImageType::PNG, pictavel::ImageType::MultiPageTIFF}) {
     SCOPED_TRACE(type);
     TempDir out;
     CancelAfter target(3);

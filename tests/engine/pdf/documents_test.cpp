@@ -4,6 +4,7 @@
 #include "pictavel/PdfDocument.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -128,7 +129,7 @@ TEST(Requests, MissingFieldsFailWithoutTouchingFiles) {
 }
 
 TEST(Requests, TypesWithoutEncoderFailWithNoFile) {
-  for (std::int32_t type : {pictavel::ImageType::QuickTime, pictavel::ImageType::FlashPix, pictavel::ImageType::CameraRaw}) {
+  for (pictavel::ImageType type : {pictavel::ImageType::QuickTime, pictavel::ImageType::FlashPix, pictavel::ImageType::CameraRaw}) {
     TempDir out;
     Request request(Corpus("cmyk-jpeg.pdf"), out.path(), type);
     EXPECT_EQ(request.Run(), 0) << type;
@@ -144,7 +145,7 @@ TEST(Limits, HugeBitmapsAndFormatLimitsFailThePage) {
   fixtures::WritePdf(dir.path() / "wide.pdf", {{"0 0 14400 10", "", 0, ""}});
   const struct {
     const char* file;
-    std::int32_t type;
+    pictavel::ImageType type;
     std::int64_t dpi;
     bool converts;
   } cases[] = {{"huge.pdf", pictavel::ImageType::PNG, 4608, false},

@@ -7,6 +7,7 @@
 #include "convert/PageRendering.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -174,7 +175,8 @@ TEST(CorpusRendering, RotatedAndCroppedPagesMatchTheReference) {
 
 TEST(ColorModels, BitmapFollowsModelAndType) {
   struct Case {
-    std::int32_t type, model;
+    pictavel::ImageType type;
+    std::int32_t model;
     int components;
   } cases[] = {
       {pictavel::ImageType::JPEG, pictavel::kColorModelRGB, 3},
