@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "pictavel/ImageConversion.h"
 #include "pictavel/ImageFormats.h"
 
 namespace pictavel {

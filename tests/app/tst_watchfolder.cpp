@@ -486,7 +486,7 @@ void WatchFolderTest::newStartTakesNewSnapshot() {
 void WatchFolderTest::unreadableSettingsTakeTheWindowsValues() {
   QVERIFY(QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat)));
   delegate_->OpenGeneralPreferencesSettings();  // the built-in settings
-  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, ImageType::BMP);
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::BMP));
   ui_->prefCreateSeparateFolderForEachFileOutlet->setChecked(false);
   ui_->doneButtonOutlet->click();  // nothing stored
   SetUpFolders(1);

@@ -83,10 +83,10 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-std::vector<std::int32_t> WritableTypes() {
-  std::vector<std::int32_t> types;
-  for (std::int32_t type = 1; type <= pictavel::kLastImageType; ++type) {
-    if (pictavel::CanWriteImageType(type)) types.push_back(type);
+std::vector<pictavel::ImageType> WritableTypes() {
+  std::vector<pictavel::ImageType> types;
+  for (const pictavel::ImageFormat& format : pictavel::ImageFormats()) {
+    if (pictavel::CanWriteImageType(format.type)) types.push_back(format.type);
   }
   return types;
 }
@@ -105,7 +105,7 @@ struct Choice {
 };
 
 void Choose(std::uint64_t h, Choice& choice) {
-  static const std::vector<std::int32_t> types = WritableTypes();
+  static const std::vector<pictavel::ImageType> types = WritableTypes();
   pictavel::ImageConversion& request = choice.request;
   pictavel::ImageConversionOptions& options = request.options;
   options.imageType = types[h % types.size()];
@@ -139,7 +139,7 @@ void Choose(std::uint64_t h, Choice& choice) {
   options.password = &choice.password;
 }
 
-void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
+void CheckOutputs(const fs::path& folder, pictavel::ImageType type, bool converted,
                   const pictavel::ConversionReport& report) {
   std::int64_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool converted = pictavel::ConvertPDFToImages(&choice.request, &report) == 1;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (took.count() > kRunSecondsAllowed) {
-    Broken("type " + std::to_string(choice.request.options.imageType) + " took " + std::to_string(took.count()) +
+    Broken("type " + std::to_string(pictavel::CodeOf(choice.request.options.imageType)) + " took " + std::to_string(took.count()) +
            " s under a page limit of " + std::to_string(kPageSeconds) + " s");
   }
   CheckOutputs(destination, choice.request.options.imageType, converted, report);
