@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "support/Convert.h"
-#include "support/ImageTypeText.h"
 
 namespace banding {
 

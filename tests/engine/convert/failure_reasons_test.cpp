@@ -9,7 +9,6 @@
 #include "pdf/RendererFailure.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
-#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;

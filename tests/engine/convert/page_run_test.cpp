@@ -5,7 +5,6 @@
 #include "convert/PageConversionRun.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
-#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;

@@ -7,7 +7,6 @@
 #include "formats/ImageEncoder.h"
 #include "formats/JpegEncoder.h"
 #include "support/CodecReaders.h"
-#include "support/ImageTypeText.h"
 
 namespace {
 

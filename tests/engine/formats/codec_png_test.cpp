@@ -5,7 +5,6 @@
 
 #include "formats/ImageEncoder.h"
 #include "support/CodecReaders.h"
-#include "support/ImageTypeText.h"
 
 namespace {
 

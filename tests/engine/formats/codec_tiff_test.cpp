@@ -8,7 +8,6 @@
 #include "formats/TiffWriter.h"
 #include "support/CodecReaders.h"
 #include "support/Fixtures.h"
-#include "support/ImageTypeText.h"
 
 namespace {
 

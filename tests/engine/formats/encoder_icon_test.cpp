@@ -13,7 +13,6 @@
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
-#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using codec_readers::OwnedBitmap;

@@ -16,7 +16,6 @@
 #include "support/Banding.h"
 #include "support/CodecReaders.h"
 #include "support/Fixtures.h"
-#include "support/ImageTypeText.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "support/Convert.h"
 #include "support/Fixtures.h"
-#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
