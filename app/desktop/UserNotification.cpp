@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 
-#include "pictavel/OutputNames.h"
-
 namespace pictavel {
 namespace {
 
@@ -22,7 +20,6 @@ constexpr int kDefaultExpiry = -1;
 }  // namespace
 
 void DeliverUserNotification(const QString& title, const QString& text) {
-  if (CompareSystemVersion(10, 8, 0) < 0) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   QDBusMessage notify = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),

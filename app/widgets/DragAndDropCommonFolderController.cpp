@@ -14,7 +14,7 @@ DragAndDropCommonFolderController::DragAndDropCommonFolderController(QWidget* pa
 }
 
 QString DragAndDropCommonFolderController::AcceptableFolder(const QMimeData* data) const {
-  if (appDelegate_ == nullptr || !appDelegate_->allowDragAndDrop()) return {};
+  if (dropDelegate_ == nullptr || !dropDelegate_->allowDragAndDrop()) return {};
   if (data == nullptr || !data->hasUrls()) return {};
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
@@ -45,7 +45,7 @@ void DragAndDropCommonFolderController::dropEvent(QDropEvent* event) {
   }
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  appDelegate_->WatchFolderPathChangeAction(folder, boxTypeOption_);
+  dropDelegate_->WatchFolderPathChangeAction(folder, boxTypeOption_);
 }
 
 }  // namespace pictavel

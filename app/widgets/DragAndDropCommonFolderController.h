@@ -10,30 +10,30 @@ class QMimeData;
 
 namespace pictavel {
 
+// Which folder a drop box sets; the numbers index the watch folder's stored
+// folders.
+enum class DropBoxRole { Source = 0, Destination = 1, MoveFiles = 2 };
+inline constexpr int kDropBoxRoles = 3;
+
 // What a drop box asks of its owner.
 class FolderDropDelegate {
  public:
   virtual ~FolderDropDelegate() = default;
   // False while watching: every drop is refused then.
   virtual bool allowDragAndDrop() const = 0;
-  virtual void WatchFolderPathChangeAction(const QString& path, int boxType) = 0;
+  virtual void WatchFolderPathChangeAction(const QString& path, DropBoxRole role) = 0;
 };
 
 class DragAndDropCommonFolderController : public QGroupBox {
   Q_OBJECT
 
  public:
-  // Box types: which folder the box sets.
-  static constexpr int kSourceBox = 0;
-  static constexpr int kDestinationBox = 1;
-  static constexpr int kMoveFilesBox = 2;
-
   explicit DragAndDropCommonFolderController(QWidget* parent = nullptr);
 
-  FolderDropDelegate* appDelegate() const { return appDelegate_; }
-  void setAppDelegate(FolderDropDelegate* delegate) { appDelegate_ = delegate; }
-  int boxTypeOption() const { return boxTypeOption_; }
-  void setBoxTypeOption(int type) { boxTypeOption_ = type; }
+  FolderDropDelegate* dropDelegate() const { return dropDelegate_; }
+  void setDropDelegate(FolderDropDelegate* delegate) { dropDelegate_ = delegate; }
+  DropBoxRole boxTypeOption() const { return boxTypeOption_; }
+  void setBoxTypeOption(DropBoxRole role) { boxTypeOption_ = role; }
 
   // The one folder a drop of `data` would set, or an empty text when the
   // drop is refused: more or fewer than one item, not a local folder, or
@@ -48,8 +48,8 @@ class DragAndDropCommonFolderController : public QGroupBox {
  private:
   void AnswerDrag(QDragMoveEvent* event) const;
 
-  FolderDropDelegate* appDelegate_ = nullptr;
-  int boxTypeOption_ = kSourceBox;
+  FolderDropDelegate* dropDelegate_ = nullptr;
+  DropBoxRole boxTypeOption_ = DropBoxRole::Source;
 };
 
 }  // namespace pictavel

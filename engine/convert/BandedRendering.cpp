@@ -93,8 +93,7 @@ bool DrawBands(ConversionJob& job, const PageArea& page, platform::RowSink* sink
 
 bool RunWatched(ConversionJob& job, WatchedPage& page, std::string& failure,
                 const std::function<bool(platform::DrawControl& control)>& draw) {
-  const std::uint64_t memory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
-  platform::DrawControl control(static_cast<std::size_t>(memory));
+  platform::DrawControl control(static_cast<std::size_t>(PageMemoryBudget(job)));
   page.Attach(control);
   const bool drawn = draw(control);
   page.Detach();
@@ -106,6 +105,10 @@ bool PageStopped(const WatchedPage& page, std::string& failure) {
   if (!page.Stopped()) return false;
   failure = page.Reason();
   return true;
+}
+
+std::uint64_t PageMemoryBudget(const ConversionJob& job) {
+  return job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
 }
 
 std::uint64_t BandMemoryBudget(const ConversionJob& job) {

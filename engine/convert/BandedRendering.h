@@ -35,6 +35,10 @@ bool PageStopped(const WatchedPage& page, std::string& failure);
 // minutes and fill a disk; they fail as too large.
 constexpr double kMaxBandedPixels = 8589934592.0;  // 2^33
 
+// The job's memory limit for one page, in bytes: the renderer's own
+// allocations, and a page drawn whole with its encoder's working memory.
+std::uint64_t PageMemoryBudget(const ConversionJob& job);
+
 // The job's budget for one page's bitmap, in bytes.
 std::uint64_t BandMemoryBudget(const ConversionJob& job);
 

@@ -11,10 +11,13 @@ constexpr int kJpegColorSpaceCMYK = 4;  // JCS_CMYK
 
 }  // namespace
 
-platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop) {
+platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop,
+                                                std::uint64_t heldBytes) {
   platform::ImageProperties properties;
   properties.stop = stop;
-  properties.workingMemory = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
+  const std::uint64_t limit = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
+  // Never 0, which the encoders read as no limit at all.
+  properties.workingMemory = limit > heldBytes ? limit - heldBytes : 1;
   const ImageFormat* format = FindImageFormat(job.imageType);
   const auto has = [format](ImageFormatFlag flag) { return format != nullptr && format->Has(flag); };
   if (has(kImageKeepsAlpha)) properties.hasAlpha = true;
@@ -30,7 +33,8 @@ platform::ImageProperties CreateImageProperties(const ConversionJob& job, const 
 bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer,
                  const std::atomic<bool>* stop) {
   // A type without an encoder answers no here.
-  return platform::EncodeImageToBuffer(job.imageType, image, CreateImageProperties(job, stop), buffer);
+  const std::uint64_t bitmapBytes = image.bytesPerRow * static_cast<std::uint64_t>(image.height);
+  return platform::EncodeImageToBuffer(job.imageType, image, CreateImageProperties(job, stop, bitmapBytes), buffer);
 }
 
 bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,

@@ -21,7 +21,10 @@ bool WriteImageFile(const ConversionJob& job, const platform::PageBitmap& image,
                     std::string* failure = nullptr, const WatchedPage* page = nullptr);
 bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, std::vector<std::uint8_t>& buffer,
                  const std::atomic<bool>* stop = nullptr);
-platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop = nullptr);
+// `heldBytes`: what the page already holds (its whole bitmap), which leaves
+// the encoder the rest of the page's memory limit.
+platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop = nullptr,
+                                                std::uint64_t heldBytes = 0);
 
 // CMYK bitmap (C M Y K, 0 = no ink) to a JPEG file through the JPEG library.
 bool WriteCMYKJPEG(const ConversionJob& job, int width, int height, const std::uint8_t* buffer,

@@ -70,9 +70,9 @@ bool DrawWatched(ConversionJob& job, WatchedPage& watched, int number, const pla
 }
 
 // The largest resolution, in whole dots per inch, at which a page of W x H
-// points still fits the bitmap limit; 0 when none does.
-std::int64_t LargestFittingResolution(double W, double H) {
-  const double limit = static_cast<double>(MaxBitmapBytes());
+// points still fits `limitBytes`; 0 when none does.
+std::int64_t LargestFittingResolution(double W, double H, std::size_t limitBytes) {
+  const double limit = static_cast<double>(limitBytes);
   auto fits = [&](std::int64_t dpi) {
     const std::int64_t w = PixelExtent(dpi / 72.0, W), h = PixelExtent(dpi / 72.0, H);
     return w > 0 && h > 0 && w <= std::numeric_limits<int>::max() && h <= std::numeric_limits<int>::max() &&
@@ -83,14 +83,15 @@ std::int64_t LargestFittingResolution(double W, double H) {
   return dpi;
 }
 
-std::string PageTooLargeReason(double W, double H, std::int64_t width, std::int64_t height, bool resized) {
+std::string PageTooLargeReason(double W, double H, std::int64_t width, std::int64_t height, bool resized,
+                               std::size_t limitBytes) {
   std::string reason = "the page is too large for one image";
   if (width > 0 && height > 0) {
     reason += " (" + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
-              std::to_string(MaxBitmapBytes() >> 20) + " MB per page)";
+              std::to_string(limitBytes >> 20) + " MB per page)";
   }
   if (resized) return reason + "; choose a smaller size";
-  const std::int64_t dpi = LargestFittingResolution(W, H);
+  const std::int64_t dpi = LargestFittingResolution(W, H, limitBytes);
   if (dpi > 0) reason += "; the largest resolution that fits is " + std::to_string(dpi) + " dpi";
   return reason;
 }
@@ -187,12 +188,15 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, std::uint8_t resize
                           static_cast<int>(height), model, &watched};
       return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputURL, gRenderOnly.load(), failure);
     }
+    // A page drawn whole holds its bitmap for the whole page: it counts
+    // against the page's memory limit as well as the machine's share.
+    const std::size_t bitmapLimit = std::min<std::uint64_t>(MaxBitmapBytes(), PageMemoryBudget(job));
     const bool tooLarge = width < 0 || height < 0 || width > std::numeric_limits<int>::max() ||
                           height > std::numeric_limits<int>::max() ||
                           static_cast<double>(width) * static_cast<double>(height) * 4 >
-                              static_cast<double>(MaxBitmapBytes());
+                              static_cast<double>(bitmapLimit);
     if (tooLarge) {
-      failure = PageTooLargeReason(W, H, width, height, resizeEnabled != 0);
+      failure = PageTooLargeReason(W, H, width, height, resizeEnabled != 0, bitmapLimit);
       return false;
     }
     // A writer that takes R G B rows gets them without the alpha byte that

@@ -17,6 +17,11 @@
 #include <optional>
 
 #include "window/AppDelegate.h"
+#include "window/ExportRunController.h"
+#include "window/FileListController.h"
+#include "window/OptionsPanelController.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
 #include "window/FileListTableModel.h"
 #include "widgets/ImageListTableView.h"
 
@@ -85,7 +90,7 @@ struct PasswordAnswer {
 // the next answer. Returns how many sheets were shown, or -1 when a sheet came
 // with no answer left (it is then cancelled).
 inline int AnswerPasswordSheets(AppDelegate& delegate, const QList<PasswordAnswer>& answers, int timeoutMs = 30000) {
-  auto* dialog = static_cast<QDialog*>(delegate.passwordDialog());
+  auto* dialog = static_cast<QDialog*>(delegate.files().passwordDialog());
   int shown = 0;
   bool ranOut = false;
   QDeadlineTimer deadline(timeoutMs);

@@ -18,6 +18,8 @@
 #include <cstdio>
 
 #include "window/AppDelegate.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
 #include "desktop/PreferencesFile.h"
 #include "ui_PreferencesWindow.h"
 
@@ -93,13 +95,13 @@ int main(int argc, char* argv[]) {
   QTest::qWait(300);
   const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
-  delegate.OpenGeneralPreferencesSettings();
+  delegate.preferences().OpenGeneralPreferencesSettings();
   bool ok = Shoot(QDir(shots).filePath(QStringLiteral("preferences-general-%1.png").arg(mode)));
 
-  Ui::PreferencesWindow* ui = delegate.preferencesUi();
-  delegate.WatchFolderPreferences();
-  delegate.SetWatchFolderURL(0, source);
-  delegate.SetWatchFolderURL(1, images);
+  Ui::PreferencesWindow* ui = delegate.preferences().preferencesUi();
+  delegate.preferences().WatchFolderPreferences();
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::Source, source);
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::Destination, images);
   ok = Shoot(QDir(shots).filePath(QStringLiteral("preferences-watch-%1.png").arg(mode))) && ok;
 
   // Start from the tab, then a document arrives.

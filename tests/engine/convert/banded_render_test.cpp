@@ -175,6 +175,10 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
   const Case cases[] = {
       {"gif over the budget", letter, pictavel::ImageType::GIF, 100, 64 * 1024, true, ""},
       {"gif over the limit", letter, pictavel::ImageType::GIF, 4608, 0, false, "too large for one image"},
+      // A page drawn whole counts its bitmap (2550 x 3300 pixels, four bytes
+      // each) against the page's memory limit.
+      {"gif over the page memory", letter, pictavel::ImageType::GIF, 300, 0, false,
+       "(2550 x 3300 pixels; at most 16 MB per page); the largest resolution that fits is ", 16 * kOneMegabyte},
       {"jpeg too wide", wide, pictavel::ImageType::JPEG, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
       {"pict too wide", wide, pictavel::ImageType::PICT, 4608, kOneMegabyte, false,

@@ -5,6 +5,7 @@
 
 #include "formats/ImageEncoder.h"
 #include "support/CodecReaders.h"
+#include "support/ImageTypeText.h"
 
 namespace {
 

@@ -44,9 +44,11 @@ long ResidentKilobytes(pid_t pid) {
   return 0;
 }
 
-// Peak memory of one conversion of the letter page, in kilobytes.
+// Peak memory of one conversion of the letter page, in kilobytes. The page
+// memory limit holds the page's whole bitmap (5100 x 6600 pixels, 128.4 MB
+// at four bytes a pixel) and leaves the encoder about 16 MB.
 long PeakOf(const fs::path& dir, const std::string& type, const std::string& name) {
-  CliProcess cli({"--quiet", "--page-memory-limit", "16", "-t", type, "-r", "600", "-o", (dir / name).string(),
+  CliProcess cli({"--quiet", "--page-memory-limit", "145", "-t", type, "-r", "600", "-o", (dir / name).string(),
                   (dir / "letter.pdf").string()},
                  dir, name);
   EXPECT_EQ(cli.Wait(), 0) << cli.Stderr();

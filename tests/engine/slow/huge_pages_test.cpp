@@ -144,7 +144,9 @@ std::optional<JpegSize> ReadJpegSize(const fs::path& path) {
 // A letter page at 4,608 dpi is 39,168 x 50,688 pixels: 7.9 GB as one
 // bitmap. Drawn in bands under the default budget the converter stays far
 // below that. PNG, JPEG and JPEG 2000 in colour; TIFF in gray, as its LZW
-// coder alone would take over a minute on the colour page.
+// coder alone would take over a minute on the colour page. What is checked
+// is memory: the time limit is lifted so that a busy machine cannot fail a
+// page by its clock.
 TEST(HugePages, LetterAt4608DpiConvertsInLittleMemory) {
   TempDir dir;
   const fs::path pdf = dir.path() / "letter.pdf";
@@ -161,7 +163,8 @@ TEST(HugePages, LetterAt4608DpiConvertsInLittleMemory) {
                         Case{"jp2", "rgb", "letter.jp2"}, Case{"tiff", "gray", "letter.tiff"}}) {
     const fs::path folder = dir.path() / c.type;
     const ChildRun run =
-        RunConverter({"--quiet", "-t", c.type, "--color", c.color, "-r", "4608", "-o", folder.string(), pdf.string()});
+        RunConverter({"--quiet", "-t", c.type, "--color", c.color, "-r", "4608", "--page-time-limit", "86400", "-o",
+                      folder.string(), pdf.string()});
     ASSERT_EQ(run.exitStatus, 0) << c.type;
     EXPECT_LT(run.peakKilobytes, kPeakLimitKilobytes) << c.type;
     std::printf("%s: peak resident set %ld KiB\n", c.type, run.peakKilobytes);

@@ -3,6 +3,8 @@
 // thread of their own.
 #include <QCheckBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,20 +14,98 @@
 
 #include "widgets/AddPanel.h"
 #include "window/AppDelegate.h"
+#include "window/FileListController.h"
 #include "window/FileListTableModel.h"
 #include "window/InputDocument.h"
+#include "widgets/ImageListTableView.h"
 #include "widgets/ProgressHUDView.h"
 #include "pictavel/PdfDocument.h"
 #include "ui_AddAccessoryView.h"
+#include "ui_MainWindow.h"
+#include "ui_PasswordDialog.h"
 
 namespace pictavel {
+namespace {
 
-void AppDelegate::AddFilesOrFolder() {
+constexpr int kRowHeight = 48;
+
+}  // namespace
+
+FileListController::FileListController(AppDelegate& owner) : owner_(owner), handOver_(owner.handOver()) {}
+
+FileListController::~FileListController() { JoinAddingThreads(); }
+
+void FileListController::JoinAddingThreads() {
+  for (AddingThread& adding : addingThreads_) {
+    if (adding.thread.joinable()) adding.thread.join();
+  }
+  addingThreads_.clear();
+}
+
+ImageListTableView* FileListController::imageListTable() const { return owner_.mainWindowUi()->imageListTable; }
+
+bool FileListController::isEmpty() const { return imageArray_->isEmpty(); }
+
+void FileListController::LoadInterface() {
+  accessoryView_ = new QWidget(owner_.window());
+  accessoryUi_ = std::make_unique<Ui::AddAccessoryView>();
+  accessoryUi_->setupUi(accessoryView_);
+  accessoryView_->hide();
+
+  BuildPasswordSheet();
+
+  imageArray_ = new FileListTableModel(this);
+  ImageListTableView* table = imageListTable();
+  table->setModel(imageArray_);
+  table->setIconSize(QSize(42, 42));
+  table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  QHeaderView* header = table->horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(false);
+  header->setMinimumSectionSize(36);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionResizeMode(FileListTableModel::FilePathColumn, QHeaderView::Stretch);
+  header->resizeSection(FileListTableModel::IndexColumn, 48);
+  header->resizeSection(FileListTableModel::IconColumn, 56);
+  header->resizeSection(FileListTableModel::NumOfPagesColumn, 72);
+  header->resizeSection(FileListTableModel::SizeColumn, 120);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+  addSpinView_ = new ProgressHUDView(table);
+  addSpinView_->setObjectName(QStringLiteral("addSpinView"));
+
+  BuildContextMenu();
+  connect(table, &QWidget::customContextMenuRequested, this,
+          [this, table](const QPoint& at) { contextMenu_->popup(table->viewport()->mapToGlobal(at)); });
+  connect(header, &QHeaderView::sectionClicked, this, &FileListController::HeaderClicked);
+  connect(imageArray_, &FileListTableModel::filesDropped, this, &FileListController::AcceptDrop);
+  connect(accessoryUi_->mAddRecursiveCheckBoxButton, &QCheckBox::toggled, this,
+          &FileListController::AddRecursiveCheckAction);
+}
+
+void FileListController::BuildContextMenu() {
+  const Ui::MainWindow& ui = *owner_.mainWindowUi();
+  contextMenu_ = new QMenu(ui.imageListTable);
+  contextMenu_->setObjectName(QStringLiteral("imageListContextMenu"));
+  contextMenu_->addAction(ui.addToolbarItem);
+  contextMenu_->addSeparator();
+  contextMenu_->addAction(ui.exportToolbarItem);
+  contextMenu_->addAction(ui.exportAllToolbarItem);
+  contextMenu_->addSeparator();
+  contextMenu_->addAction(ui.selectAllMenuItem);
+  contextMenu_->addAction(ui.removeToolbarItem);
+  contextMenu_->addAction(ui.removeAllToolbarItem);
+  contextMenu_->addSeparator();
+  contextMenu_->addAction(ui.revealInFinderContextMenuItem);
+}
+
+void FileListController::AddFilesOrFolder() {
   if (addPanel_ == nullptr) {
     //% "Add Documents"
-    addPanel_ = new AddPanel(window_.get(), qtTrId("OpenDialogTitle"),
+    addPanel_ = new AddPanel(owner_.window(), qtTrId("OpenDialogTitle"),
                              //% "Add"
-                             qtTrId("OpenDialogButton"), mMaintainDirAccessoryView);
+                             qtTrId("OpenDialogButton"), accessoryView_);
     addPanel_->setObjectName(QStringLiteral("addPanel"));
     connect(addPanel_, &QDialog::finished, this, [this](int result) {
       if (result == QDialog::Accepted) AddPanelDidEnd(addPanel_->chosenURLs());
@@ -34,21 +114,21 @@ void AppDelegate::AddFilesOrFolder() {
   addPanel_->open();
 }
 
-void AppDelegate::AddPanelDidEnd(const QList<QUrl>& urls) {
+void FileListController::AddPanelDidEnd(const QList<QUrl>& urls) {
   const bool addRecursive = accessoryUi_->mAddRecursiveCheckBoxButton->isChecked();
   // Keeping the tree only means something when sub-folders are walked.
   const bool maintainDirTree = accessoryUi_->mMaintainDirCheckBoxButton->isChecked() && addRecursive;
   StartAddingBatch(urls, maintainDirTree, addRecursive, std::nullopt);
 }
 
-void AppDelegate::AddRecursiveCheckAction() {
+void FileListController::AddRecursiveCheckAction() {
   const bool recursive = accessoryUi_->mAddRecursiveCheckBoxButton->isChecked();
   // The maintain box keeps its own state; it only takes effect with recursion.
   accessoryUi_->mMaintainDirCheckBoxButton->setEnabled(recursive);
   accessoryUi_->mMaintainDirEditBox->setEnabled(recursive);
 }
 
-void AppDelegate::OpenFiles(const QStringList& paths) {
+void FileListController::OpenFiles(const QStringList& paths) {
   QList<QUrl> urls;
   for (const QString& path : paths) {
     if (path.isEmpty()) continue;
@@ -58,7 +138,7 @@ void AppDelegate::OpenFiles(const QStringList& paths) {
   StartAddingBatch(urls, false, true, static_cast<int>(imageArray_->rowCount()));
 }
 
-void AppDelegate::ReapFinishedBatches() {
+void FileListController::ReapFinishedBatches() {
   for (auto it = addingThreads_.begin(); it != addingThreads_.end();) {
     if (it->finished->load()) {
       it->thread.join();
@@ -69,7 +149,7 @@ void AppDelegate::ReapFinishedBatches() {
   }
 }
 
-void AppDelegate::StartAddingBatch(QList<QUrl> urls, bool maintainDirTree, bool addRecursive,
+void FileListController::StartAddingBatch(QList<QUrl> urls, bool maintainDirTree, bool addRecursive,
                                    std::optional<int> index) {
   ReapFinishedBatches();
   auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -82,17 +162,17 @@ void AppDelegate::StartAddingBatch(QList<QUrl> urls, bool maintainDirTree, bool 
                             finished});
 }
 
-void AppDelegate::StartAddSpinning() {
-  SetEnableDisableControlWhileConversion(kStateBusy);
+void FileListController::StartAddSpinning() {
+  owner_.SetEnableDisableControlWhileConversion(CommandState::Busy);
   addSpinView_->StartAddSpinning();
 }
 
-void AppDelegate::StopAddSpinning() {
+void FileListController::StopAddSpinning() {
   addSpinView_->StopAddSpinning();
-  SetEnableDisableControlWhileConversion(kStateIdle);
+  owner_.SetEnableDisableControlWhileConversion(CommandState::Idle);
 }
 
-void AppDelegate::RunAddingBatch(QList<QUrl> urls, bool maintainDirTree, bool addRecursive,
+void FileListController::RunAddingBatch(QList<QUrl> urls, bool maintainDirTree, bool addRecursive,
                                  std::optional<int> fromIndex) {
   // Batches run one after another, in the order they obtain the lock.
   std::lock_guard lock(addingLock_);
@@ -110,20 +190,20 @@ void AppDelegate::RunAddingBatch(QList<QUrl> urls, bool maintainDirTree, bool ad
     StopAddSpinning();
     if (inserted > 0) {
       SelectRowStartingAtRow(firstIndex, inserted);
-      ResetUIControls();
+      owner_.ResetUIControls();
     }
     emit addingBatchFinished(inserted);
   });
 }
 
-void AppDelegate::ClearPasswordState() {
-  m_skipCurrentPasswordProtectFile = false;
-  m_CancelPasswordProtectFile = false;
-  m_applyAllPasswordProtectFile = false;
-  m_applyToAllPassword.reset();
+void FileListController::ClearPasswordState() {
+  skipCurrentPasswordFile_ = false;
+  cancelPasswordFiles_ = false;
+  applyToAllPasswordFiles_ = false;
+  applyToAllPassword_.reset();
 }
 
-int AppDelegate::AddUrlsObjIntoArray(const QList<QUrl>& urls, bool maintainDirTree, bool addRecursive, int& index) {
+int FileListController::AddUrlsObjIntoArray(const QList<QUrl>& urls, bool maintainDirTree, bool addRecursive, int& index) {
   ClearPasswordState();
   int inserted = 0;
   for (const QUrl& url : urls) {
@@ -134,13 +214,13 @@ int AppDelegate::AddUrlsObjIntoArray(const QList<QUrl>& urls, bool maintainDirTr
     } else if (InsertObjectIntoArray(url, std::nullopt, false, index)) {
       ++inserted;
     }
-    if (m_CancelPasswordProtectFile) break;
+    if (cancelPasswordFiles_) break;
   }
   ClearPasswordState();
   return inserted;
 }
 
-void AppDelegate::WalkFolder(const QUrl& folderURL, const QString& folderPath, bool maintainDirTree,
+void FileListController::WalkFolder(const QUrl& folderURL, const QString& folderPath, bool maintainDirTree,
                              bool addRecursive, int& index, int& inserted) {
   // Hidden entries are left out (QDir::Hidden is not asked for); the
   // contents of packages and of symbolic links to folders are not walked.
@@ -156,11 +236,11 @@ void AppDelegate::WalkFolder(const QUrl& folderURL, const QString& folderPath, b
                                      index)) {
       ++inserted;
     }
-    if (m_CancelPasswordProtectFile) return;
+    if (cancelPasswordFiles_) return;
   }
 }
 
-bool AppDelegate::InsertObjectIntoArray(const QUrl& url, const std::optional<QUrl>& parentFolder,
+bool FileListController::InsertObjectIntoArray(const QUrl& url, const std::optional<QUrl>& parentFolder,
                                         bool maintainDirTree, int& index) {
   const QString path = url.toLocalFile();
   if (!IsSupportedInputFile(path)) return false;
@@ -172,7 +252,7 @@ bool AppDelegate::InsertObjectIntoArray(const QUrl& url, const std::optional<QUr
   if (document->IsEncrypted()) {
     if (document->UnlockWithPassword("") && document->AllowsCopying()) {
       password.clear();
-    } else if (m_skipCurrentPasswordProtectFile && m_applyAllPasswordProtectFile) {
+    } else if (skipCurrentPasswordFile_ && applyToAllPasswordFiles_) {
       return false;  // Skip with apply-to-all earlier in this batch
     } else {
       const std::optional<QString> typed = UnlockPasswordProtectedFile(*document, url);

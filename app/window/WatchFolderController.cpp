@@ -13,61 +13,67 @@
 #include <QRadioButton>
 
 #include "window/AppDelegate.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
 #include "desktop/PreferencesFile.h"
 #include "pictavel/WatchBatch.h"
 #include "ui_PreferencesWindow.h"
 
 namespace pictavel {
+
 namespace {
 
-constexpr int kRoles = 3;
-const char* const kFolderKeys[kRoles] = {"SourceURL", "DestinationURL", "MoveDestinationURL"};
+const char* const kFolderKeys[kDropBoxRoles] = {"SourceURL", "DestinationURL", "MoveDestinationURL"};
 constexpr char kMoveToDestinationOption[] = "MoveToDestinationOption";
 constexpr char kIsWatching[] = "IsWatching";
 
-bool IsRole(int role) { return role >= 0 && role < kRoles; }
+constexpr DropBoxRole kRoles[kDropBoxRoles] = {DropBoxRole::Source, DropBoxRole::Destination, DropBoxRole::MoveFiles};
+
+bool IsRole(DropBoxRole role) { return static_cast<int>(role) >= 0 && static_cast<int>(role) < kDropBoxRoles; }
+
+const char* FolderKey(DropBoxRole role) { return kFolderKeys[static_cast<int>(role)]; }
+
+QLineEdit* PathField(Ui::PreferencesWindow& ui, DropBoxRole role) {
+  QLineEdit* fields[kDropBoxRoles] = {ui.watchFolderSourcePathTextField, ui.watchFolderDestinationPathTextField,
+                                      ui.watchFolderMoveFilesPathTextField};
+  return fields[static_cast<int>(role)];
+}
 
 }  // namespace
 
-void AppDelegate::ConnectWatchFolderControls() {
-  Ui::PreferencesWindow& ui = *prefUi_;
+void WatchFolderController::ConnectWatchFolderControls() {
+  Ui::PreferencesWindow& ui = *owner_.preferences().preferencesUi();
   sourceFileDeletOrMoveMatrix_ = new QButtonGroup(ui.sourceFileDeletOrMoveMatrixOutlet);
   sourceFileDeletOrMoveMatrix_->setObjectName(QStringLiteral("sourceFileDeletOrMoveMatrix"));
-  sourceFileDeletOrMoveMatrix_->addButton(ui.deleteSourceFileCellOutlet, kWatchDeleteSource);
-  sourceFileDeletOrMoveMatrix_->addButton(ui.moveToDestinationCellOutlet, kWatchMoveToDestination);
-  sourceFileDeletOrMoveMatrix_->addButton(ui.moveToFolderCellOutlet, kWatchMoveToFolder);
+  sourceFileDeletOrMoveMatrix_->addButton(ui.deleteSourceFileCellOutlet, static_cast<int>(AfterConversion::DeleteSource));
+  sourceFileDeletOrMoveMatrix_->addButton(ui.moveToDestinationCellOutlet, static_cast<int>(AfterConversion::MoveToDestination));
+  sourceFileDeletOrMoveMatrix_->addButton(ui.moveToFolderCellOutlet, static_cast<int>(AfterConversion::MoveToFolder));
   ui.moveToDestinationCellOutlet->setChecked(true);
   DoWatchFolderFilesManipulation(false);
   connect(sourceFileDeletOrMoveMatrix_, &QButtonGroup::idClicked, this,
           [this] { DoWatchFolderFilesManipulation(true); });
 
-  const std::pair<QPushButton*, QPushButton*> buttons[kRoles] = {
+  const std::pair<QPushButton*, QPushButton*> buttons[kDropBoxRoles] = {
       {ui.selectSourceWatchFolderButtonOutlet, ui.openSourceWatchFolderButtonOutlet},
       {ui.selectDestinationWatchFolderButtonOutlet, ui.openDestinationWatchFolderButtonOutlet},
       {ui.selectMoveFilesWatchFolderButtonOutlet, ui.openMoveFilesWatchFolderButtonOutlet},
   };
-  for (int role = 0; role < kRoles; ++role) {
-    connect(buttons[role].first, &QPushButton::clicked, this, [this, role] { SelectWatchFolder(role); });
-    connect(buttons[role].second, &QPushButton::clicked, this, [this, role] { OpenWatchFolder(role); });
+  for (DropBoxRole role : kRoles) {
+    connect(buttons[Index(role)].first, &QPushButton::clicked, this, [this, role] { SelectWatchFolder(role); });
+    connect(buttons[Index(role)].second, &QPushButton::clicked, this, [this, role] { OpenWatchFolder(role); });
   }
-  connect(ui.watchButtonOutlet, &QPushButton::clicked, this, &AppDelegate::DoFolderWatch);
+  connect(ui.watchButtonOutlet, &QPushButton::clicked, this, &WatchFolderController::DoFolderWatch);
   //% "Start Watching"
   ui.watchButtonOutlet->setText(qtTrId("StartWatchingButtonTitle"));
   EnableDisableWatchFolderControl();
 }
 
-static QLineEdit* PathField(Ui::PreferencesWindow& ui, int role) {
-  QLineEdit* fields[kRoles] = {ui.watchFolderSourcePathTextField, ui.watchFolderDestinationPathTextField,
-                               ui.watchFolderMoveFilesPathTextField};
-  return fields[role];
-}
-
-void AppDelegate::SelectWatchFolder(int role) {
+void WatchFolderController::SelectWatchFolder(DropBoxRole role) {
   if (!IsRole(role) || watchFolderChooser_) return;
-  auto* chooser = new QFileDialog(preferencesDialogOutlet);
+  auto* chooser = new QFileDialog(owner_.preferences().preferencesDialog());
   chooser->setObjectName(QStringLiteral("watchFolderChooser"));
   chooser->setAttribute(Qt::WA_DeleteOnClose);
-  chooser->setWindowTitle(role == DragAndDropCommonFolderController::kDestinationBox
+  chooser->setWindowTitle(role == DropBoxRole::Destination
                               //% "Choose the folder for the images"
                               ? qtTrId("OpenDestinationDialogTitle")
                               //% "Choose a folder"
@@ -76,7 +82,7 @@ void AppDelegate::SelectWatchFolder(int role) {
   chooser->setLabelText(QFileDialog::Accept, qtTrId("OpenFileDialogButton"));
   chooser->setFileMode(QFileDialog::Directory);
   chooser->setOption(QFileDialog::ShowDirsOnly, true);
-  if (const std::optional<QString>& current = watchFolderURLs_[role]) chooser->setDirectory(*current);
+  if (const std::optional<QString>& current = folders_[Index(role)]) chooser->setDirectory(*current);
   chooser->setWindowModality(Qt::WindowModal);
   connect(chooser, &QFileDialog::finished, this, [this, chooser, role](int result) {
     if (result != QDialog::Accepted || chooser->selectedFiles().isEmpty()) return;
@@ -86,52 +92,54 @@ void AppDelegate::SelectWatchFolder(int role) {
   chooser->open();
 }
 
-void AppDelegate::OpenWatchFolder(int role) {
-  if (!IsRole(role) || !watchFolderURLs_[role]) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(*watchFolderURLs_[role]));
+void WatchFolderController::OpenWatchFolder(DropBoxRole role) {
+  if (!IsRole(role) || !folders_[Index(role)]) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(*folders_[Index(role)]));
 }
 
-void AppDelegate::SetWatchFolderURL(int role, const QString& path) {
+void WatchFolderController::SetWatchFolderURL(DropBoxRole role, const QString& path) {
   if (!IsRole(role)) return;
   // The stored form of a folder is its absolute path.
   const QByteArray bookmark = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toUtf8();
   SetWatchFolderURLData(role, bookmark);
-  WriteWatchFolderPreferences(bookmark, QLatin1String(kFolderKeys[role]));
+  WriteWatchFolderPreferences(bookmark, QLatin1String(FolderKey(role)));
   EnableDisableWatchFolderControl();
 }
 
-void AppDelegate::SetWatchFolderURLData(int role, const QByteArray& bookmark) {
+void WatchFolderController::SetWatchFolderURLData(DropBoxRole role, const QByteArray& bookmark) {
   if (!IsRole(role)) return;
   const QString path = QString::fromUtf8(bookmark);
   if (path.isEmpty() || !QFileInfo(path).isAbsolute() || !QFileInfo(path).isDir()) {
     // The field keeps what it showed.
-    watchFolderURLs_[role].reset();
+    folders_[Index(role)].reset();
     return;
   }
-  watchFolderURLs_[role] = QDir::cleanPath(path);
-  QLineEdit* field = PathField(*prefUi_, role);
-  field->setText(*watchFolderURLs_[role]);
-  field->setToolTip(*watchFolderURLs_[role]);
+  folders_[Index(role)] = QDir::cleanPath(path);
+  QLineEdit* field = PathField(*owner_.preferences().preferencesUi(), role);
+  field->setText(*folders_[Index(role)]);
+  field->setToolTip(*folders_[Index(role)]);
 }
 
-void AppDelegate::WriteWatchFolderPreferences(const QVariant& value, const QString& key) {
+void WatchFolderController::WriteWatchFolderPreferences(const QVariant& value, const QString& key) {
   std::optional<QVariantMap> stored = ReadPreferencesFile(kWatchFolderPreferencesFileFormat);
   QVariantMap values = stored.value_or(QVariantMap());
   values.insert(key, value);
   WritePreferencesFile(values, kWatchFolderPreferencesFileFormat);
 }
 
-void AppDelegate::WatchFolderPathChangeAction(const QString& path, int boxType) {
-  if (IsRole(boxType)) SetWatchFolderURL(boxType, path);
+void WatchFolderController::WatchFolderPathChangeAction(const QString& path, DropBoxRole role) {
+  if (IsRole(role)) SetWatchFolderURL(role, path);
   EnableDisableWatchFolderControl();
 }
 
-int AppDelegate::PostProcessingOption() const { return sourceFileDeletOrMoveMatrix_->checkedId(); }
+AfterConversion WatchFolderController::PostProcessingOption() const {
+  return static_cast<AfterConversion>(sourceFileDeletOrMoveMatrix_->checkedId());
+}
 
-void AppDelegate::DoWatchFolderFilesManipulation(bool userAction) {
-  Ui::PreferencesWindow& ui = *prefUi_;
-  const bool moveTo = PostProcessingOption() == kWatchMoveToFolder;
-  ui.selectMoveFilesWatchFolderButtonOutlet->setEnabled(moveTo && !m_Watching);
+void WatchFolderController::DoWatchFolderFilesManipulation(bool userAction) {
+  Ui::PreferencesWindow& ui = *owner_.preferences().preferencesUi();
+  const bool moveTo = PostProcessingOption() == AfterConversion::MoveToFolder;
+  ui.selectMoveFilesWatchFolderButtonOutlet->setEnabled(moveTo && !watching_);
   ui.openMoveFilesWatchFolderButtonOutlet->setEnabled(moveTo);
   // Greyed, not disabled: the path stays readable.
   QPalette palette = ui.watchFolderMoveFilesPathTextField->palette();
@@ -140,42 +148,45 @@ void AppDelegate::DoWatchFolderFilesManipulation(bool userAction) {
   ui.watchFolderMoveFilesPathTextField->setPalette(palette);
   if (!userAction) return;
   EnableDisableWatchFolderControl();
-  WriteWatchFolderPreferences(PostProcessingOption(), QLatin1String(kMoveToDestinationOption));
+  WriteWatchFolderPreferences(static_cast<int>(PostProcessingOption()), QLatin1String(kMoveToDestinationOption));
 }
 
-void AppDelegate::EnableDisableWatchFolderControl() {
-  Ui::PreferencesWindow& ui = *prefUi_;
-  const int option = PostProcessingOption();
+void WatchFolderController::EnableDisableWatchFolderControl() {
+  Ui::PreferencesWindow& ui = *owner_.preferences().preferencesUi();
+  const AfterConversion option = PostProcessingOption();
   const bool enabled = !ui.watchFolderSourcePathTextField->text().isEmpty() &&
                        !ui.watchFolderDestinationPathTextField->text().isEmpty() &&
-                       (option == kWatchDeleteSource || option == kWatchMoveToDestination ||
-                        (option == kWatchMoveToFolder && !ui.watchFolderMoveFilesPathTextField->text().isEmpty()));
+                       (option == AfterConversion::DeleteSource || option == AfterConversion::MoveToDestination ||
+                        (option == AfterConversion::MoveToFolder &&
+                         !ui.watchFolderMoveFilesPathTextField->text().isEmpty()));
   ui.watchButtonOutlet->setEnabled(enabled);
 }
 
-void AppDelegate::StartAutoWatchFolder() {
+void WatchFolderController::StartAutoWatchFolder() {
   const std::optional<QVariantMap> stored = ReadPreferencesFile(kWatchFolderPreferencesFileFormat);
   if (!stored) {
-    WritePreferencesFile({{QLatin1String(kMoveToDestinationOption), int{kWatchMoveToDestination}},
+    WritePreferencesFile({{QLatin1String(kMoveToDestinationOption), static_cast<int>(AfterConversion::MoveToDestination)},
                           {QLatin1String(kIsWatching), false}},
                          kWatchFolderPreferencesFileFormat);
     return;
   }
-  for (int role = 0; role < kRoles; ++role) {
-    const QVariant bookmark = stored->value(QLatin1String(kFolderKeys[role]));
+  for (DropBoxRole role : kRoles) {
+    const QVariant bookmark = stored->value(QLatin1String(FolderKey(role)));
     if (bookmark.isValid()) SetWatchFolderURLData(role, bookmark.toByteArray());
   }
   bool ok = false;
   const int option = stored->value(QLatin1String(kMoveToDestinationOption)).toInt(&ok);
-  if (ok && option >= kWatchDeleteSource && option <= kWatchMoveToFolder &&
-      (option != kWatchMoveToFolder || watchFolderURLs_[DragAndDropCommonFolderController::kMoveFilesBox])) {
+  if (ok && option >= static_cast<int>(AfterConversion::DeleteSource) &&
+      option <= static_cast<int>(AfterConversion::MoveToFolder) &&
+      (option != static_cast<int>(AfterConversion::MoveToFolder) || folders_[Index(DropBoxRole::MoveFiles)])) {
     sourceFileDeletOrMoveMatrix_->button(option)->setChecked(true);
     DoWatchFolderFilesManipulation(false);
   }
   EnableDisableWatchFolderControl();
   const bool wasWatching = stored->value(QLatin1String(kIsWatching)).toBool();
-  const QString storedSource = QString::fromUtf8(stored->value(QLatin1String(kFolderKeys[0])).toByteArray());
-  if (wasWatching && !storedSource.isEmpty() && !watchFolderURLs_[DragAndDropCommonFolderController::kSourceBox]) {
+  const QString storedSource =
+      QString::fromUtf8(stored->value(QLatin1String(FolderKey(DropBoxRole::Source))).toByteArray());
+  if (wasWatching && !storedSource.isEmpty() && !folders_[Index(DropBoxRole::Source)]) {
     // Watching was on and cannot be again: say so rather than stay silent.
     // Shown once the window is up, not from inside its making.
     QMetaObject::invokeMethod(
@@ -187,7 +198,7 @@ void AppDelegate::StartAutoWatchFolder() {
         Qt::QueuedConnection);
     return;
   }
-  if (prefUi_->watchButtonOutlet->isEnabled() && wasWatching) DoFolderWatch();
+  if (owner_.preferences().preferencesUi()->watchButtonOutlet->isEnabled() && wasWatching) DoFolderWatch();
 }
 
 }  // namespace pictavel

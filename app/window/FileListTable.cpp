@@ -1,5 +1,5 @@
 // The list table: sorting by path, the list commands on the selection,
-// reveal, and drops in and drags out.
+// reveal, and drops in.
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMainWindow>
@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "window/AppDelegate.h"
+#include "window/FileListController.h"
 #include "window/FileListTableModel.h"
 #include "desktop/FileManagerReveal.h"
 #include "widgets/ImageListTableView.h"
@@ -15,16 +16,16 @@
 
 namespace pictavel {
 
-void AppDelegate::InitSortingInfo() { sortingInfoDictionary_ = {{QStringLiteral("FilePath"), 0}}; }
+void FileListController::InitSortingInfo() { sortingInfoDictionary_ = {{QStringLiteral("FilePath"), 0}}; }
 
-int AppDelegate::SortState(const QString& columnIdentifier) const {
+int FileListController::SortState(const QString& columnIdentifier) const {
   for (const auto& [identifier, state] : sortingInfoDictionary_) {
     if (identifier == columnIdentifier) return state;
   }
   return 0;
 }
 
-void AppDelegate::HeaderClicked(int column) {
+void FileListController::HeaderClicked(int column) {
   const QString identifier = FileListTableModel::columnIdentifier(column);
   if (identifier != QLatin1String("FilePath")) return;
   // The first click sorts ascending; each further click flips.
@@ -35,46 +36,46 @@ void AppDelegate::HeaderClicked(int column) {
   }
 }
 
-QList<int> AppDelegate::SelectedRows() const {
+QList<int> FileListController::SelectedRows() const {
   QList<int> rows;
-  for (const QModelIndex& index : ui_->imageListTable->selectionModel()->selectedRows()) rows.append(index.row());
+  for (const QModelIndex& index : imageListTable()->selectionModel()->selectedRows()) rows.append(index.row());
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
-void AppDelegate::ImageListViewDoubleClick() {
+void FileListController::ImageListViewDoubleClick() {
   const QList<int> rows = SelectedRows();
   if (rows.isEmpty()) return;
   // With several rows selected, the one selected last.
-  const QModelIndex current = ui_->imageListTable->selectionModel()->currentIndex();
+  const QModelIndex current = imageListTable()->selectionModel()->currentIndex();
   const int row = current.isValid() && rows.contains(current.row()) ? current.row() : rows.last();
   RevealInFileManager(imageArray_->items().at(row)->FilePath.toLocalFile(), this);
 }
 
-void AppDelegate::Remove() {
+void FileListController::Remove() {
   const QList<int> rows = SelectedRows();
   // With nothing selected the start row lies past the end: the last row
   // becomes selected.
   const int lowest = rows.isEmpty() ? INT_MAX : rows.first();
   imageArray_->removeItemRows(rows);
   if (imageArray_->rowCount() > 0) SelectRowStartingAtRow(lowest, 1);
-  ResetUIControls();
+  owner_.ResetUIControls();
 }
 
-void AppDelegate::RemoveAll() {
+void FileListController::RemoveAll() {
   imageArray_->removeAllItems();
-  ResetUIControls();
+  owner_.ResetUIControls();
 }
 
-void AppDelegate::SelectAll() {
-  ui_->imageListTable->selectAll();
-  ResetUIControls();
+void FileListController::SelectAll() {
+  imageListTable()->selectAll();
+  owner_.ResetUIControls();
 }
 
-void AppDelegate::SelectRowStartingAtRow(int startRow, int count) {
+void FileListController::SelectRowStartingAtRow(int startRow, int count) {
   if (startRow == -1) startRow = 0;
   const int rowCount = imageArray_->rowCount();
-  ImageListTableView* table = ui_->imageListTable;
+  ImageListTableView* table = imageListTable();
   QItemSelectionModel* selection = table->selectionModel();
   int first = 0;
   int last = 0;
@@ -92,7 +93,7 @@ void AppDelegate::SelectRowStartingAtRow(int startRow, int count) {
   table->scrollTo(imageArray_->index(first, 0));
 }
 
-QList<FileListItemRef> AppDelegate::GetItemsForIndexSet(QList<int> rows) const {
+QList<FileListItemRef> FileListController::GetItemsForIndexSet(QList<int> rows) const {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   QList<FileListItemRef> items;
@@ -103,31 +104,13 @@ QList<FileListItemRef> AppDelegate::GetItemsForIndexSet(QList<int> rows) const {
   return items;
 }
 
-QList<FileListItemRef> AppDelegate::GetSelectedItems() const { return GetItemsForIndexSet(SelectedRows()); }
+QList<FileListItemRef> FileListController::GetSelectedItems() const { return GetItemsForIndexSet(SelectedRows()); }
 
-QList<FileListItemRef> AppDelegate::GetAllItems() const { return imageArray_->items(); }
+QList<FileListItemRef> FileListController::GetAllItems() const { return imageArray_->items(); }
 
-void AppDelegate::AcceptDrop(const QList<QUrl>& urls, int row) {
+void FileListController::AcceptDrop(const QList<QUrl>& urls, int row) {
   // Dropped folders are walked recursively, without keeping their tree.
   StartAddingBatch(urls, false, true, row);
-}
-
-std::optional<QStringList> AppDelegate::NamesOfPromisedFilesDroppedAtDestination(const QString& folder,
-                                                                                  const QList<int>& rows) {
-  if (IsExportRunning()) return std::nullopt;
-  if (!ISExportOptionValid()) return std::nullopt;
-  if (!CheckConvertOptionsAreValid(window_->findChild<QWidget*>(QStringLiteral("imageResolutionPopUpOutlet")))) {
-    return std::nullopt;
-  }
-  const QList<FileListItemRef> items = GetItemsForIndexSet(rows);
-  if (items.isEmpty()) return std::nullopt;
-  sourceURLs = items;
-  QStringList names;
-  for (const FileListItemRef& item : items) names << QFileInfo(item->FilePath.fileName()).completeBaseName();
-  isConversionCancelled = false;
-  destinationURL = folder;
-  StartExportThread();
-  return names;
 }
 
 }  // namespace pictavel

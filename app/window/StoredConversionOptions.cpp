@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "window/AppDelegate.h"
+#include "window/OptionsPanelController.h"
 #include "window/GeneralPreferencesInUse.h"
 #include "widgets/NumberFields.h"
 #include "desktop/PreferencesFile.h"
@@ -24,17 +25,17 @@ constexpr int kStoreDelayMs = 400;
 
 }  // namespace
 
-void AppDelegate::ReadConversionOptionPreferences() {
+void OptionsPanelController::ReadConversionOptionPreferences() {
   // The settings files are named after the application's identifier, a
   // setting of its own; this is the first reading of them at start-up.
-  SetBundleIdentifier(settings_.bundleIdentifier);
+  SetBundleIdentifier(owner_.settings().bundleIdentifier);
   // No readable file: the controls keep the values of the layout.
   const std::optional<QVariantMap> stored = ReadPreferencesFile(kGeneralPreferencesFileFormat);
   if (!stored) return;
   ShowStoredConversionOptions(GeneralPreferencesInUse(*stored));
 }
 
-void AppDelegate::ShowStoredConversionOptions(const QVariantMap& inUse) {
+void OptionsPanelController::ShowStoredConversionOptions(const QVariantMap& inUse) {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   ui.createSeparateFolderForEachFileButtonOutlet->setChecked(
       inUse.value(QLatin1String(pref::kCreateSeparateFolder)).toBool());
@@ -48,21 +49,21 @@ void AppDelegate::ShowStoredConversionOptions(const QVariantMap& inUse) {
       QString::number(inUse.value(QLatin1String(pref::kImageResolutionOption)).toLongLong()));
 }
 
-void AppDelegate::StoreConversionOptionsSoon() {
+void OptionsPanelController::StoreConversionOptionsSoon() {
   if (storeOptionsTimer_ == nullptr) {
     storeOptionsTimer_ = new QTimer(this);
     storeOptionsTimer_->setSingleShot(true);
     storeOptionsTimer_->setInterval(kStoreDelayMs);
-    connect(storeOptionsTimer_, &QTimer::timeout, this, &AppDelegate::WriteGeneralPrefOptions);
+    connect(storeOptionsTimer_, &QTimer::timeout, this, &OptionsPanelController::WriteGeneralPrefOptions);
   }
   storeOptionsTimer_->start();
 }
 
-void AppDelegate::StorePendingConversionOptions() {
+void OptionsPanelController::StorePendingConversionOptions() {
   if (storeOptionsTimer_ != nullptr && storeOptionsTimer_->isActive()) WriteGeneralPrefOptions();
 }
 
-void AppDelegate::WriteGeneralPrefOptions() {
+void OptionsPanelController::WriteGeneralPrefOptions() {
   if (storeOptionsTimer_ != nullptr) storeOptionsTimer_->stop();
   const Ui::ConversionSettingsView& ui = *optionsUi_;
   QVariantMap options{

@@ -10,16 +10,12 @@
 #include <climits>
 
 #include "window/AppDelegate.h"
+#include "window/ExportRunController.h"
 #include "widgets/ExportProgressSheet.h"
 #include "ui_ExportProgressSheet.h"
 
 namespace pictavel {
 namespace {
-
-// Codes of ChangeProgressStatus.
-constexpr int kStatusStarted = 1;
-constexpr int kStatusNextDocument = 3;
-constexpr int kStatusHighest = 5;
 
 QString DocumentLine(int index, int count, const QString& fileName) {
   // The name is empty before the first document.
@@ -36,22 +32,22 @@ void Advance(QProgressBar* bar) { bar->setValue(std::min(bar->value() + 1, bar->
 
 }  // namespace
 
-QDialog* AppDelegate::exportProgressSheet() {
+QDialog* ExportRunController::exportProgressSheet() {
   if (exportProgressSheet_ == nullptr) {
-    auto* sheet = new ExportProgressSheet(window_.get());
+    auto* sheet = new ExportProgressSheet(owner_.window());
     progressUi_ = std::make_unique<Ui::ExportProgressSheet>();
     progressUi_->setupUi(sheet);
     //% "Converting"
     sheet->setWindowTitle(qtTrId("ExportProgressTitle"));
     progressUi_->cancelConversionButton->setText(qtTrId("CancelTitle"));
-    connect(progressUi_->cancelConversionButton, &QPushButton::clicked, this, &AppDelegate::cancelConversion);
-    connect(sheet, &ExportProgressSheet::cancelRequested, this, &AppDelegate::cancelConversion);
+    connect(progressUi_->cancelConversionButton, &QPushButton::clicked, this, &ExportRunController::cancelConversion);
+    connect(sheet, &ExportProgressSheet::cancelRequested, this, &ExportRunController::cancelConversion);
     exportProgressSheet_ = sheet;
   }
   return exportProgressSheet_;
 }
 
-void AppDelegate::ClearProgressSheet() {
+void ExportRunController::ClearProgressSheet() {
   exportProgressSheet();
   progressUi_->conversionFileNumberStaticText->clear();
   progressUi_->conversionPageNumberStaticText->clear();
@@ -59,13 +55,13 @@ void AppDelegate::ClearProgressSheet() {
   progressUi_->pageProcessingProgressIndicator->setValue(0);
 }
 
-void AppDelegate::ResetProgressSheet() {
+void ExportRunController::ResetProgressSheet() {
   // Documents handed over by a second start are added while an export may
   // run; its sheet keeps counting.
   if (!IsExportRunning()) ClearProgressSheet();
 }
 
-void AppDelegate::BeginProgressSheet() {
+void ExportRunController::BeginProgressSheet() {
   QDialog* sheet = exportProgressSheet();
   ClearProgressSheet();
   // One step for the start, one per document and one for the end.
@@ -76,13 +72,13 @@ void AppDelegate::BeginProgressSheet() {
   sheet->open();
 }
 
-void AppDelegate::ChangeProgressStatus(int code) {
+void ExportRunController::ChangeProgressStatus(ProgressStatus code) {
   exportProgressSheet();
-  if (code > kStatusHighest) return;
-  if (code == kStatusStarted) {
+  if (static_cast<int>(code) > static_cast<int>(ProgressStatus::Finished)) return;
+  if (code == ProgressStatus::Started) {
     progressUi_->conversionFileNumberStaticText->setText(
         DocumentLine(fileProcessingIndex, numOfFilesForConversion, QString()));
-  } else if (code == kStatusNextDocument) {
+  } else if (code == ProgressStatus::NextDocument) {
     ++fileProcessingIndex;
     progressUi_->conversionFileNumberStaticText->setText(
         DocumentLine(fileProcessingIndex, numOfFilesForConversion, currentProcessingPDFFileName));
@@ -90,7 +86,7 @@ void AppDelegate::ChangeProgressStatus(int code) {
   Advance(progressUi_->conversionProgressIndicator);
 }
 
-void AppDelegate::ResetPageProcessingProgressBar(std::optional<long> pageCount) {
+void ExportRunController::ResetPageProcessingProgressBar(std::optional<long> pageCount) {
   exportProgressSheet();
   QProgressBar* bar = progressUi_->pageProcessingProgressIndicator;
   // The whole document's page count, even when only some pages are
@@ -100,15 +96,15 @@ void AppDelegate::ResetPageProcessingProgressBar(std::optional<long> pageCount) 
   progressUi_->conversionPageNumberStaticText->setText(PageLine(0));
 }
 
-void AppDelegate::UpdatePageProgressStatus(qint64 pageNumber) {
+void ExportRunController::UpdatePageProgressStatus(qint64 pageNumber) {
   exportProgressSheet();
   // Pages start in parallel: the line shows the report that came last.
   progressUi_->conversionPageNumberStaticText->setText(PageLine(pageNumber));
   Advance(progressUi_->pageProcessingProgressIndicator);
 }
 
-void AppDelegate::EndProgressSheet() { static_cast<ExportProgressSheet*>(exportProgressSheet())->end(); }
+void ExportRunController::EndProgressSheet() { static_cast<ExportProgressSheet*>(exportProgressSheet())->end(); }
 
-void AppDelegate::cancelConversion() { isConversionCancelled = true; }
+void ExportRunController::cancelConversion() { isConversionCancelled = true; }
 
 }  // namespace pictavel

@@ -1,6 +1,9 @@
-#include "desktop/MacAppStoreRating.h"
+#include "desktop/StoreRatingLink.h"
 
 #include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTcpSocket>
 #include <QTimer>
@@ -87,20 +90,49 @@ QString DecodeEscapes(const QString& text) {
   return out;
 }
 
+// The first object in `value`, depth first, whose "bundleId" is `bundleID`.
+std::optional<QJsonObject> FindApplication(const QJsonValue& value, const QString& bundleID) {
+  if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    const QJsonValue found = object.value(QLatin1String("bundleId"));
+    if (found.isString()) return found.toString() == bundleID ? std::optional(object) : std::nullopt;
+    for (const QJsonValue& member : object) {
+      if (auto application = FindApplication(member, bundleID)) return application;
+    }
+  } else if (value.isArray()) {
+    for (const QJsonValue& element : value.toArray()) {
+      if (auto application = FindApplication(element, bundleID)) return application;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-MacAppStoreRating::MacAppStoreRating(const QString& applicationBundleID, const Endpoints& endpoints,
+quint64 StoreRatingLink::StoreIdentifierInAnswer(const QByteArray& answer, const QString& bundleID) {
+  const QJsonDocument document = QJsonDocument::fromJson(answer);
+  const QJsonValue root = document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+  const std::optional<QJsonObject> application = FindApplication(root, bundleID);
+  if (!application) return 0;
+  const QJsonValue trackId = application->value(QLatin1String("trackId"));
+  // Some answers quote the number.
+  if (trackId.isString()) return trackId.toString().toULongLong();
+  const qint64 identifier = trackId.toInteger(0);
+  return identifier > 0 ? static_cast<quint64>(identifier) : 0;
+}
+
+StoreRatingLink::StoreRatingLink(const QString& applicationBundleID, const Endpoints& endpoints,
                                      QObject* parent)
     : QObject(parent), applicationBundleID_(applicationBundleID), endpoints_(endpoints) {
   appStoreCountry_ = QLocale::territoryToCode(QLocale::system().territory());
-  QTimer::singleShot(0, this, &MacAppStoreRating::applicationLaunched);
+  QTimer::singleShot(0, this, &StoreRatingLink::applicationLaunched);
 }
 
-quint64 MacAppStoreRating::appStoreID() const { return shared_->appStoreID.load(); }
+quint64 StoreRatingLink::appStoreID() const { return shared_->appStoreID.load(); }
 
-void MacAppStoreRating::setAppStoreID(quint64 identifier) { shared_->appStoreID.store(identifier); }
+void StoreRatingLink::setAppStoreID(quint64 identifier) { shared_->appStoreID.store(identifier); }
 
-QString MacAppStoreRating::LookupRequestText() const {
+QString StoreRatingLink::LookupRequestText() const {
   QString text = QStringLiteral("http://%1//lookup?country=%2").arg(endpoints_.lookupHost, appStoreCountry_);
   if (const quint64 id = appStoreID(); id != 0) {
     text += QStringLiteral("&id=%1").arg(id);
@@ -110,47 +142,45 @@ QString MacAppStoreRating::LookupRequestText() const {
   return text;
 }
 
-void MacAppStoreRating::RunLookup(const std::shared_ptr<Shared>& shared, const QString& host,
+void StoreRatingLink::RunLookup(const std::shared_ptr<Shared>& shared, const QString& host,
                                   const QString& pathAndQuery, const QString& bundleID) {
   const QByteArray body = FetchBody(host, pathAndQuery);
   if (body.isEmpty()) return;
-  const QString text = QString::fromUtf8(body);
-  const auto foundBundle = valueForKeyInJSON(QStringLiteral("bundleId"), text);
-  if (!foundBundle || *foundBundle != bundleID || shared->appStoreID.load() != 0) return;
-  const auto trackId = valueForKeyInJSON(QStringLiteral("trackId"), text);
+  const quint64 identifier = StoreIdentifierInAnswer(body, bundleID);
+  if (identifier == 0) return;
   quint64 expected = 0;
-  shared->appStoreID.compare_exchange_strong(expected, trackId ? trackId->toULongLong() : 0);
+  shared->appStoreID.compare_exchange_strong(expected, identifier);
 }
 
-QString MacAppStoreRating::LookupPathAndQuery() const {
+QString StoreRatingLink::LookupPathAndQuery() const {
   return LookupRequestText().mid(QStringLiteral("http://").size() + endpoints_.lookupHost.size());
 }
 
-void MacAppStoreRating::applicationLaunched() {
+void StoreRatingLink::applicationLaunched() {
   if (endpoints_.lookupHost.isEmpty()) return;
   // The thread shares only the identifier, so it may outlive this object.
-  std::thread(&MacAppStoreRating::RunLookup, shared_, endpoints_.lookupHost, LookupPathAndQuery(),
+  std::thread(&StoreRatingLink::RunLookup, shared_, endpoints_.lookupHost, LookupPathAndQuery(),
               applicationBundleID_)
       .detach();
 }
 
-void MacAppStoreRating::checkForConnectivityInBackground() {
+void StoreRatingLink::checkForConnectivityInBackground() {
   if (endpoints_.lookupHost.isEmpty()) return;
   RunLookup(shared_, endpoints_.lookupHost, LookupPathAndQuery(), applicationBundleID_);
 }
 
-QUrl MacAppStoreRating::ratingsURL() const {
+QUrl StoreRatingLink::ratingsURL() const {
   if (ratingsURL_.isValid() && !ratingsURL_.isEmpty()) return ratingsURL_;
   return QUrl(QStringLiteral("%1://%2/app/id%3").arg(endpoints_.linkScheme, endpoints_.linkHost).arg(appStoreID()));
 }
 
-void MacAppStoreRating::RateApplicationAction() {
+void StoreRatingLink::RateApplicationAction() {
   if (appStoreID() == 0) return;
   const QUrl url = ratingsURL();
   if (url.isValid() && !url.isEmpty()) QDesktopServices::openUrl(url);
 }
 
-std::optional<QString> MacAppStoreRating::valueForKeyInJSON(const QString& key, const QString& json) {
+std::optional<QString> StoreRatingLink::valueForKeyInJSON(const QString& key, const QString& json) {
   const QString quotedKey = u'"' + key + u'"';
   const qsizetype keyAt = json.indexOf(quotedKey);
   if (keyAt < 0) return std::nullopt;

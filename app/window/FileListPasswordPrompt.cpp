@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "window/AppDelegate.h"
+#include "window/FileListController.h"
 #include "widgets/CustomAlert.h"
 #include "pictavel/PdfDocument.h"
 #include "ui_PasswordDialog.h"
@@ -24,14 +25,14 @@ bool Unlock(platform::PdfDocument& document, const QString& password) {
 
 }  // namespace
 
-QWidget* AppDelegate::passwordDialog() const { return passwordDialogOutlet; }
+QWidget* FileListController::passwordDialog() const { return passwordDialog_; }
 
-void AppDelegate::BuildPasswordSheet() {
-  auto* dialog = new QDialog(window_.get());
+void FileListController::BuildPasswordSheet() {
+  auto* dialog = new QDialog(owner_.window());
   passwordUi_ = std::make_unique<Ui::PasswordDialog>();
   passwordUi_->setupUi(dialog);
   dialog->setWindowModality(Qt::WindowModal);
-  passwordDialogOutlet = dialog;
+  passwordDialog_ = dialog;
   for (QPushButton* button : {passwordUi_->passwordOkayButtonOutlet, passwordUi_->passwordSkipButtonOutlet,
                               passwordUi_->passwordCancelButtonOutlet}) {
     connect(button, &QPushButton::clicked, this, [this, button] { PasswordButtonAction(button); });
@@ -43,10 +44,10 @@ void AppDelegate::BuildPasswordSheet() {
   });
 }
 
-std::optional<QString> AppDelegate::UnlockPasswordProtectedFile(platform::PdfDocument& document, const QUrl& url) {
-  if (m_applyToAllPassword && m_applyAllPasswordProtectFile && !m_skipCurrentPasswordProtectFile &&
-      Unlock(document, *m_applyToAllPassword)) {
-    return m_applyToAllPassword;
+std::optional<QString> FileListController::UnlockPasswordProtectedFile(platform::PdfDocument& document, const QUrl& url) {
+  if (applyToAllPassword_ && applyToAllPasswordFiles_ && !skipCurrentPasswordFile_ &&
+      Unlock(document, *applyToAllPassword_)) {
+    return applyToAllPassword_;
   }
 
   //% "“%1” is protected. Enter its password to add it to the list."
@@ -62,11 +63,11 @@ std::optional<QString> AppDelegate::UnlockPasswordProtectedFile(platform::PdfDoc
     handOver_.Post([this] { beginPasswordSheet(); });
     if (!handOver_.WaitUntil([this] { return passwordResponseCode_ != kWaitingCode; })) {
       // The window is going away: as if the user had cancelled.
-      m_CancelPasswordProtectFile = true;
+      cancelPasswordFiles_ = true;
       return std::nullopt;
     }
     const QString typed = passwordFieldText_;
-    if (m_skipCurrentPasswordProtectFile || m_CancelPasswordProtectFile) break;
+    if (skipCurrentPasswordFile_ || cancelPasswordFiles_) break;
     if (Unlock(document, typed)) {
       result = typed;
       break;
@@ -74,38 +75,38 @@ std::optional<QString> AppDelegate::UnlockPasswordProtectedFile(platform::PdfDoc
     // A wrong password: the same sheet again, the rejected text still in it.
   }
 
-  if (m_applyAllPasswordProtectFile) {
-    if (m_skipCurrentPasswordProtectFile) return std::nullopt;  // Skip stays set for the batch
-    if (!m_CancelPasswordProtectFile) m_applyToAllPassword = result;
+  if (applyToAllPasswordFiles_) {
+    if (skipCurrentPasswordFile_) return std::nullopt;  // Skip stays set for the batch
+    if (!cancelPasswordFiles_) applyToAllPassword_ = result;
   } else {
-    m_skipCurrentPasswordProtectFile = false;
+    skipCurrentPasswordFile_ = false;
   }
   return result;
 }
 
-void AppDelegate::beginPasswordSheet() {
+void FileListController::beginPasswordSheet() {
   passwordAnswerRecorded_ = false;
-  auto* dialog = static_cast<QDialog*>(passwordDialogOutlet);
+  auto* dialog = static_cast<QDialog*>(passwordDialog_);
   dialog->open();
   passwordUi_->passwordDialogTextFieldOutlet->setFocus();
   passwordUi_->passwordDialogTextFieldOutlet->selectAll();
 }
 
-void AppDelegate::endPasswordSheet() { static_cast<QDialog*>(passwordDialogOutlet)->accept(); }
+void FileListController::endPasswordSheet() { static_cast<QDialog*>(passwordDialog_)->accept(); }
 
-void AppDelegate::passwordSheetDidEnd() {
+void FileListController::passwordSheetDidEnd() {
   handOver_.Notify([this] { passwordResponseCode_ = 1; });
 }
 
-void AppDelegate::RecordPasswordAnswer(QAbstractButton* button) {
+void FileListController::RecordPasswordAnswer(QAbstractButton* button) {
   passwordAnswerRecorded_ = true;
-  if (button == passwordUi_->passwordSkipButtonOutlet) m_skipCurrentPasswordProtectFile = true;
-  if (button == passwordUi_->passwordCancelButtonOutlet) m_CancelPasswordProtectFile = true;
-  m_applyAllPasswordProtectFile = passwordUi_->passwordApplyAllCheckButtonOutlet->isChecked();
+  if (button == passwordUi_->passwordSkipButtonOutlet) skipCurrentPasswordFile_ = true;
+  if (button == passwordUi_->passwordCancelButtonOutlet) cancelPasswordFiles_ = true;
+  applyToAllPasswordFiles_ = passwordUi_->passwordApplyAllCheckButtonOutlet->isChecked();
   passwordFieldText_ = passwordUi_->passwordDialogTextFieldOutlet->text();
 }
 
-void AppDelegate::PasswordButtonAction(QAbstractButton* button) {
+void FileListController::PasswordButtonAction(QAbstractButton* button) {
   RecordPasswordAnswer(button);
   endPasswordSheet();
 }

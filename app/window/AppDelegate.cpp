@@ -1,5 +1,5 @@
-// The window as it starts, the help commands, the rating command and the
-// end of the program.
+// The window as it starts and as it ends: the controllers of its concerns
+// are made here and wired together; the help commands and the rating link.
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -10,37 +10,33 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include "widgets/AddPanel.h"
 #include "window/AppDelegate.h"
 #include "widgets/CustomAlert.h"
+#include "window/ExportRunController.h"
+#include "window/FileListController.h"
 #include "window/FileListTableModel.h"
 #include "widgets/ImageListTableView.h"
-#include "desktop/MacAppStoreRating.h"
-#include "widgets/ProgressHUDView.h"
+#include "desktop/StoreRatingLink.h"
+#include "window/OptionsPanelController.h"
+#include "window/PreferencesController.h"
 #include "widgets/TemplateIcon.h"
 #include "desktop/Translations.h"
-#include "ui_AddAccessoryView.h"
+#include "window/WatchFolderController.h"
 #include "ui_ConversionSettingsView.h"
-#include "ui_ExportProgressSheet.h"
 #include "ui_MainWindow.h"
-#include "ui_PasswordDialog.h"
-#include "ui_PreferencesWindow.h"
-#include "desktop/PasswordKeyring.h"
-#include "pictavel/FolderNotifier.h"
-#include "pictavel/WatchBatch.h"
-#include "pictavel/WatchQueue.h"
 
 namespace pictavel {
-namespace {
 
-constexpr int kRowHeight = 48;
-
-}  // namespace
-
-AppDelegate::AppDelegate(const AppSettings& settings, QObject* parent) : QObject(parent), settings_(settings) {
+AppDelegate::AppDelegate(const AppSettings& settings, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      files_(std::make_unique<FileListController>(*this)),
+      options_(std::make_unique<OptionsPanelController>(*this)),
+      exportRun_(std::make_unique<ExportRunController>(*this)),
+      preferences_(std::make_unique<PreferencesController>(*this)),
+      watchFolder_(std::make_unique<WatchFolderController>(*this)) {
   InstallTranslations();
   LoadInterface();
   awakeFromNib();
@@ -48,52 +44,29 @@ AppDelegate::AppDelegate(const AppSettings& settings, QObject* parent) : QObject
 
 AppDelegate::~AppDelegate() {
   // The running watch batch ends after its document; nothing waits behind it.
-  EndWatchBatches();
+  watchFolder_->EndWatchBatches();
   // Quitting is granted at once: a running export stops like a cancelled
   // one, every thread waiting on the window is released, then the adding
   // threads are waited for, which stop at their next step.
-  AbandonExport();
+  exportRun_->AbandonExport();
   handOver_.Shutdown();
   CancelPendingAlertSheets();
-  for (AddingThread& adding : addingThreads_) {
-    if (adding.thread.joinable()) adding.thread.join();
-  }
+  files_->JoinAddingThreads();
 }
 
-ImageListTableView* AppDelegate::imageListTable() const { return ui_->imageListTable; }
+FileListTableModel* AppDelegate::fileList() const { return files_->fileList(); }
+ImageListTableView* AppDelegate::imageListTable() const { return files_->imageListTable(); }
+void AppDelegate::OpenFiles(const QStringList& paths) { files_->OpenFiles(paths); }
+int AppDelegate::RunningAddingBatches() const { return files_->RunningAddingBatches(); }
+bool AppDelegate::IsExportRunning() const { return exportRun_->IsExportRunning(); }
+bool AppDelegate::IsWatching() const { return watchFolder_->IsWatching(); }
 
 void AppDelegate::LoadInterface() {
   window_ = std::make_unique<QMainWindow>();
   ui_ = std::make_unique<Ui::MainWindow>();
   ui_->setupUi(window_.get());
 
-  mMaintainDirAccessoryView = new QWidget(window_.get());
-  accessoryUi_ = std::make_unique<Ui::AddAccessoryView>();
-  accessoryUi_->setupUi(mMaintainDirAccessoryView);
-  mMaintainDirAccessoryView->hide();
-
-  BuildPasswordSheet();
-
-  imageArray_ = new FileListTableModel(this);
-  ImageListTableView* table = ui_->imageListTable;
-  table->setModel(imageArray_);
-  table->setIconSize(QSize(42, 42));
-  table->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  QHeaderView* header = table->horizontalHeader();
-  header->setSectionsClickable(true);
-  header->setSortIndicatorShown(false);
-  header->setMinimumSectionSize(36);
-  header->setSectionResizeMode(QHeaderView::Interactive);
-  header->setSectionResizeMode(FileListTableModel::FilePathColumn, QHeaderView::Stretch);
-  header->resizeSection(FileListTableModel::IndexColumn, 48);
-  header->resizeSection(FileListTableModel::IconColumn, 56);
-  header->resizeSection(FileListTableModel::NumOfPagesColumn, 72);
-  header->resizeSection(FileListTableModel::SizeColumn, 120);
-  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-  addSpinView_ = new ProgressHUDView(table);
-  addSpinView_->setObjectName(QStringLiteral("addSpinView"));
+  files_->LoadInterface();
 
   // The separator before the settings entries, hidden with them below.
   QAction* separator = ui_->editMenu->insertSeparator(ui_->preferencesMenuItemOutlet);
@@ -104,23 +77,7 @@ void AppDelegate::LoadInterface() {
   toolbarSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   ui_->mainToolbar->insertWidget(ui_->ratingToolbarItem, toolbarSpacer);
 
-  BuildContextMenu();
   ConnectCommands();
-}
-
-void AppDelegate::BuildContextMenu() {
-  contextMenu_ = new QMenu(ui_->imageListTable);
-  contextMenu_->setObjectName(QStringLiteral("imageListContextMenu"));
-  contextMenu_->addAction(ui_->addToolbarItem);
-  contextMenu_->addSeparator();
-  contextMenu_->addAction(ui_->exportToolbarItem);
-  contextMenu_->addAction(ui_->exportAllToolbarItem);
-  contextMenu_->addSeparator();
-  contextMenu_->addAction(ui_->selectAllMenuItem);
-  contextMenu_->addAction(ui_->removeToolbarItem);
-  contextMenu_->addAction(ui_->removeAllToolbarItem);
-  contextMenu_->addSeparator();
-  contextMenu_->addAction(ui_->revealInFinderContextMenuItem);
 }
 
 void AppDelegate::ConnectCommands() {
@@ -131,35 +88,33 @@ void AppDelegate::ConnectCommands() {
   ui.helpToolbarItem->setShortcut(QKeySequence::HelpContents);
   ui.quitMenuItem->setShortcut(QKeySequence::Quit);
 
-  connect(ui.addToolbarItem, &QAction::triggered, this, &AppDelegate::AddFilesOrFolder);
-  connect(ui.removeToolbarItem, &QAction::triggered, this, &AppDelegate::Remove);
-  connect(ui.removeAllToolbarItem, &QAction::triggered, this, &AppDelegate::RemoveAll);
-  connect(ui.selectAllMenuItem, &QAction::triggered, this, &AppDelegate::SelectAll);
-  connect(ui.exportToolbarItem, &QAction::triggered, this, &AppDelegate::ExportAction);
-  connect(ui.exportButton, &QPushButton::clicked, this, &AppDelegate::ExportAction);
-  connect(ui.exportAllToolbarItem, &QAction::triggered, this, &AppDelegate::ExportAllAction);
-  connect(ui.exportAllButton, &QPushButton::clicked, this, &AppDelegate::ExportAllAction);
+  FileListController* files = files_.get();
+  ExportRunController* exportRun = exportRun_.get();
+  connect(ui.addToolbarItem, &QAction::triggered, files, &FileListController::AddFilesOrFolder);
+  connect(ui.removeToolbarItem, &QAction::triggered, files, &FileListController::Remove);
+  connect(ui.removeAllToolbarItem, &QAction::triggered, files, &FileListController::RemoveAll);
+  connect(ui.selectAllMenuItem, &QAction::triggered, files, &FileListController::SelectAll);
+  connect(ui.exportToolbarItem, &QAction::triggered, exportRun, &ExportRunController::ExportAction);
+  connect(ui.exportButton, &QPushButton::clicked, exportRun, &ExportRunController::ExportAction);
+  connect(ui.exportAllToolbarItem, &QAction::triggered, exportRun, &ExportRunController::ExportAllAction);
+  connect(ui.exportAllButton, &QPushButton::clicked, exportRun, &ExportRunController::ExportAllAction);
   connect(ui.ratingToolbarItem, &QAction::triggered, this, &AppDelegate::RateApplicationAction);
   connect(ui.helpToolbarItem, &QAction::triggered, this, &AppDelegate::UserManualHelpAction);
   connect(ui.contactSupportMenuItem, &QAction::triggered, this, &AppDelegate::ContactSupportAction);
   connect(ui.quitMenuItem, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  connect(ui.revealInFinderContextMenuItem, &QAction::triggered, this, &AppDelegate::ImageListViewDoubleClick);
+  connect(ui.revealInFinderContextMenuItem, &QAction::triggered, files, &FileListController::ImageListViewDoubleClick);
 
   ImageListTableView* table = ui.imageListTable;
-  connect(table, &QWidget::customContextMenuRequested, this,
-          [this, table](const QPoint& at) { contextMenu_->popup(table->viewport()->mapToGlobal(at)); });
-  connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, &AppDelegate::HeaderClicked);
   connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &AppDelegate::validateMenuItems);
-  connect(imageArray_, &FileListTableModel::filesDropped, this, &AppDelegate::AcceptDrop);
-  table->setDragOutHandler([this](const QString& folder, const QList<int>& rows) {
-    if (IsExportRunning()) return false;
+  table->setDragOutHandler([this, exportRun](const QString& folder, const QList<int>& rows) {
+    if (exportRun->IsExportRunning()) return false;
     // The drop target is waiting for our answer: the option checks, which
     // may show sheets, run once the drag has ended.
-    QTimer::singleShot(0, this, [this, folder, rows] { NamesOfPromisedFilesDroppedAtDestination(folder, rows); });
+    QTimer::singleShot(0, exportRun,
+                       [exportRun, folder, rows] { exportRun->NamesOfPromisedFilesDroppedAtDestination(folder, rows); });
     return true;
   });
 
-  connect(accessoryUi_->mAddRecursiveCheckBoxButton, &QCheckBox::toggled, this, &AppDelegate::AddRecursiveCheckAction);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
@@ -173,8 +128,8 @@ void AppDelegate::awakeFromNib() {
                           static_cast<QObject*>(window_->findChild<QAction*>(QStringLiteral("separator1MenuItemOutlet")))}) {
     if (auto* action = qobject_cast<QAction*>(hidden)) action->setVisible(false);
   }
-  ArrangeOptionControls();
-  BuildPreferencesWindow();
+  options_->ArrangeOptionControls();
+  preferences_->BuildPreferencesWindow();
   ui.conversionSettingsViewOutlet->setVisible(ui.conversionSettingsViewOutlet->layout()->count() > 0);
   ArrangeTabOrder();
 
@@ -184,7 +139,7 @@ void AppDelegate::awakeFromNib() {
   InitialiseUIControls();
   // 8
   if (rateApplicationObject_ == nullptr) {
-    rateApplicationObject_ = new MacAppStoreRating(
+    rateApplicationObject_ = new StoreRatingLink(
         settings_.bundleIdentifier,
         {settings_.ratingLookupHost, settings_.storeLinkScheme, settings_.storeLinkHost}, this);
   }
@@ -192,24 +147,24 @@ void AppDelegate::awakeFromNib() {
   ui.ratingToolbarItem->setVisible(!settings_.ratingLookupHost.isEmpty());
   // 9-11: the table takes drops and reveals on double click.
   ui.imageListTable->setAcceptDrops(true);
-  InitSortingInfo();
-  connect(ui.imageListTable, &QAbstractItemView::doubleClicked, this, &AppDelegate::ImageListViewDoubleClick,
-          Qt::UniqueConnection);
+  files_->InitSortingInfo();
+  connect(ui.imageListTable, &QAbstractItemView::doubleClicked, files_.get(),
+          &FileListController::ImageListViewDoubleClick, Qt::UniqueConnection);
   // 12
-  ReadConversionOptionPreferences();
-  SetImageTypeSecondaryOption();
+  options_->ReadConversionOptionPreferences();
+  options_->SetImageTypeSecondaryOption();
   // 13
-  isConversionCancelled = false;
-  ClearPasswordState();
-  AddRecursiveCheckAction();
+  exportRun_->isConversionCancelled = false;
+  files_->ClearPasswordState();
+  files_->AddRecursiveCheckAction();
   // The watch folder as it was left, watching again if it was.
-  StartAutoWatchFolder();
+  watchFolder_->StartAutoWatchFolder();
 }
 
 void AppDelegate::ArrangeTabOrder() {
   // Tab goes from the list through the options, as a person reads them, to
   // the two buttons; the list lets Tab go instead of moving between cells.
-  const Ui::ConversionSettingsView& options = *optionsUi_;
+  const Ui::ConversionSettingsView& options = options_->ui();
   const std::initializer_list<QWidget*> order{
       ui_->imageListTable,
       options.destinationImageTypePopUpOutlet,
@@ -250,9 +205,9 @@ void AppDelegate::UserManualHelpAction() {
 }
 
 void AppDelegate::RateApplicationAction() {
-  QMetaObject::invokeMethod(rateApplicationObject_, &MacAppStoreRating::RateApplicationAction, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(rateApplicationObject_, &StoreRatingLink::RateApplicationAction, Qt::QueuedConnection);
 }
 
-void AppDelegate::applicationWillTerminate() { WriteGeneralPrefOptions(); }
+void AppDelegate::applicationWillTerminate() { options_->WriteGeneralPrefOptions(); }
 
 }  // namespace pictavel

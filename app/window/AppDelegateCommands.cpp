@@ -5,14 +5,15 @@
 #include <QPushButton>
 
 #include "window/AppDelegate.h"
-#include "window/FileListTableModel.h"
+#include "window/ExportRunController.h"
+#include "window/FileListController.h"
 #include "ui_MainWindow.h"
 
 namespace pictavel {
 
-void AppDelegate::SetEnabledDisabledExportItems(bool reset, int state) {
-  if (reset) ResetProgressSheet();
-  const bool enable = reset ? state == kStateIdle : !imageArray_->isEmpty();
+void AppDelegate::SetEnabledDisabledExportItems(bool reset, CommandState state) {
+  if (reset) exportRun_->ResetProgressSheet();
+  const bool enable = reset ? state == CommandState::Idle : !files_->isEmpty();
   ui_->exportButton->setEnabled(enable);
   ui_->exportAllButton->setEnabled(enable);
   ui_->exportToolbarItem->setEnabled(enable);
@@ -21,21 +22,21 @@ void AppDelegate::SetEnabledDisabledExportItems(bool reset, int state) {
 }
 
 void AppDelegate::SetEnabledDisabledRemoveOrRemoveAllItems(bool disable) {
-  const bool enable = !disable && !imageArray_->isEmpty();
+  const bool enable = !disable && !files_->isEmpty();
   ui_->removeToolbarItem->setEnabled(enable);
   ui_->removeAllToolbarItem->setEnabled(enable);
   validateMenuItems();
 }
 
-void AppDelegate::SetEnableDisableControlWhileConversion(int state) {
+void AppDelegate::SetEnableDisableControlWhileConversion(CommandState state) {
   SetEnabledDisabledExportItems(true, state);
-  SetEnabledDisabledRemoveOrRemoveAllItems(state != kStateIdle);
-  ui_->addToolbarItem->setEnabled(state == kStateIdle);
+  SetEnabledDisabledRemoveOrRemoveAllItems(state != CommandState::Idle);
+  ui_->addToolbarItem->setEnabled(state == CommandState::Idle);
   validateMenuItems();
 }
 
 void AppDelegate::InitialiseUIControls() {
-  SetEnabledDisabledExportItems(false, 0);
+  SetEnabledDisabledExportItems(false, CommandState::Idle);
   SetEnabledDisabledRemoveOrRemoveAllItems(false);
 }
 
@@ -46,7 +47,7 @@ void AppDelegate::validateMenuItems() {
   // menus are the toolbar's own actions, so they follow by themselves.
   const bool removeEnabled = ui_->removeToolbarItem->isEnabled();
   ui_->selectAllMenuItem->setEnabled(removeEnabled);
-  ui_->revealInFinderContextMenuItem->setEnabled(removeEnabled && SelectedRows().size() == 1);
+  ui_->revealInFinderContextMenuItem->setEnabled(removeEnabled && files_->SelectedRows().size() == 1);
   ui_->mainToolbar->validateVisibleItems();
 }
 

@@ -1,39 +1,47 @@
-// Convert and Convert All: the option checks, the destination panel and the
-// start of the export thread; and the closing report when it ends.
+// Convert, Convert All and a drag out of the table: the option checks, the
+// destination panel and the start of the export thread; and the closing
+// report when it ends.
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPushButton>
 
 #include "window/AppDelegate.h"
+#include "window/ExportRunController.h"
+#include "window/FileListController.h"
+#include "window/OptionsPanelController.h"
 #include "widgets/CustomAlert.h"
 #include "desktop/UserNotification.h"
-#include "ui_ConversionSettingsView.h"
+#include "ui_ExportProgressSheet.h"
 #include "ui_MainWindow.h"
 
 namespace pictavel {
 
-void AppDelegate::ExportAction() { ExportCommand(false); }
+ExportRunController::ExportRunController(AppDelegate& owner) : owner_(owner), handOver_(owner.handOver()) {}
 
-void AppDelegate::ExportAllAction() { ExportCommand(true); }
+ExportRunController::~ExportRunController() = default;
 
-void AppDelegate::ExportCommand(bool allItems) {
+void ExportRunController::ExportAction() { ExportCommand(false); }
+
+void ExportRunController::ExportAllAction() { ExportCommand(true); }
+
+void ExportRunController::ExportCommand(bool allItems) {
   // The menu entries stay enabled while an export runs; they start nothing.
   if (IsExportRunning() || destinationPanel_ != nullptr) return;
-  if (!ISExportOptionValid()) return;
-  if (!CheckConvertOptionsAreValid(optionsUi_->imageResolutionPopUpOutlet)) return;
-  sourceURLs = allItems ? GetAllItems() : GetSelectedItems();
+  if (!owner_.options().ExportOptionsAreValid()) return;
+  sourceURLs = allItems ? owner_.files().GetAllItems() : owner_.files().GetSelectedItems();
   if (sourceURLs.isEmpty()) return;
   Export();
 }
 
-QWidget* AppDelegate::destinationPanel() const { return destinationPanel_.data(); }
+QWidget* ExportRunController::destinationPanel() const { return destinationPanel_.data(); }
 
-void AppDelegate::Export() {
+void ExportRunController::Export() {
   isConversionCancelled = false;
   if (sourceURLs.isEmpty()) return;
-  const QString title = ui_->exportButton->text();
-  auto* panel = new QFileDialog(window_.get(), title);
+  const QString title = owner_.mainWindowUi()->exportButton->text();
+  auto* panel = new QFileDialog(owner_.window(), title);
   panel->setObjectName(QStringLiteral("destinationPanel"));
   // The same dialog everywhere, with its New Folder button.
   panel->setOption(QFileDialog::DontUseNativeDialog);
@@ -52,7 +60,7 @@ void AppDelegate::Export() {
   panel->open();
 }
 
-void AppDelegate::DestinationPanelDidEnd(const std::optional<QString>& folder) {
+void ExportRunController::DestinationPanelDidEnd(const std::optional<QString>& folder) {
   destinationPanel_ = nullptr;
   if (!folder) {
     sourceURLs.clear();
@@ -62,26 +70,41 @@ void AppDelegate::DestinationPanelDidEnd(const std::optional<QString>& folder) {
   StartExportThread();
 }
 
-void AppDelegate::StartExportThread() {
+std::optional<QStringList> ExportRunController::NamesOfPromisedFilesDroppedAtDestination(const QString& folder,
+                                                                                  const QList<int>& rows) {
+  if (IsExportRunning()) return std::nullopt;
+  if (!owner_.options().ExportOptionsAreValid()) return std::nullopt;
+  const QList<FileListItemRef> items = owner_.files().GetItemsForIndexSet(rows);
+  if (items.isEmpty()) return std::nullopt;
+  sourceURLs = items;
+  QStringList names;
+  for (const FileListItemRef& item : items) names << QFileInfo(item->FilePath.fileName()).completeBaseName();
+  isConversionCancelled = false;
+  destinationURL = folder;
+  StartExportThread();
+  return names;
+}
+
+void ExportRunController::StartExportThread() {
   // The previous export has ended (its thread only had to return).
   if (exportThread_.joinable()) exportThread_.join();
   exportRunning_ = true;
   exportThread_ = std::thread([this] { ExportToImages(); });
 }
 
-void AppDelegate::AlertOnSuccessConversion(int status) {
+void ExportRunController::AlertOnSuccessConversion(ExportSummary status) {
   QString headline;
   QString message;
   std::optional<QString> secondButton;
   //% "Open Destination"
   const QString openDestination = qtTrId("OpenDestinationTitle");
-  if (status == 2) {
+  if (status == ExportSummary::SomeFailed) {
     //% "Some documents were converted."
     headline = qtTrId("SuccessfullFailureConvertMsgForImage");
     //% "Documents that are damaged, have no pages or cannot be opened with their password are not converted; neither are pages that cannot be written to the destination folder."
     message = qtTrId("FailureConvertMsgForImage");
     secondButton = openDestination;
-  } else if (status == 3) {
+  } else if (status == ExportSummary::NoneConverted) {
     //% "No document could be converted."
     headline = qtTrId("FailureConvertMsgTitleForImage");
     message = qtTrId("FailureConvertMsgForImage");
@@ -91,7 +114,7 @@ void AppDelegate::AlertOnSuccessConversion(int status) {
     secondButton = openDestination;
   }
   // Why each document failed, the first few of them.
-  if (status == 2 || status == 3) {
+  if (status == ExportSummary::SomeFailed || status == ExportSummary::NoneConverted) {
     constexpr qsizetype kShown = 8;
     QStringList lines = exportFailures_.mid(0, kShown);
     //% "… and %1 more"
@@ -101,7 +124,7 @@ void AppDelegate::AlertOnSuccessConversion(int status) {
   //% "Conversion Completed"
   DeliverUserNotification(qtTrId("Conversion Completed"), QStringLiteral("%1\n%2").arg(headline, message));
   const int answer =
-      RunCustomAlertSheet(headline, message, qtTrId("OkButtonString"), secondButton, std::nullopt, window_.get());
+      RunCustomAlertSheet(headline, message, qtTrId("OkButtonString"), secondButton, std::nullopt, owner_.window());
   if (secondButton && answer == CustomAlert::kAlternateCode) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(destinationURL));
   }

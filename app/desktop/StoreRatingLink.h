@@ -14,7 +14,7 @@
 
 namespace pictavel {
 
-class MacAppStoreRating : public QObject {
+class StoreRatingLink : public QObject {
   Q_OBJECT
 
  public:
@@ -28,7 +28,7 @@ class MacAppStoreRating : public QObject {
 
   // Starts the lookup on a thread of its own once the event loop runs
   // (the application has finished launching).
-  MacAppStoreRating(const QString& applicationBundleID, const Endpoints& endpoints, QObject* parent = nullptr);
+  StoreRatingLink(const QString& applicationBundleID, const Endpoints& endpoints, QObject* parent = nullptr);
 
   quint64 appStoreID() const;
   void setAppStoreID(quint64 identifier);
@@ -49,8 +49,13 @@ class MacAppStoreRating : public QObject {
   void RateApplicationAction();
 
   // The first member named `key` anywhere in `json`, as text; a text search,
-  // not a parser: the value runs up to the next comma.
+  // not a parser: the value runs up to the next comma. The lookup itself
+  // reads its answer as JSON (StoreIdentifierInAnswer).
   static std::optional<QString> valueForKeyInJSON(const QString& key, const QString& json);
+  // The store identifier the lookup's answer gives for `bundleID`: the
+  // first object, at any depth, whose "bundleId" is it; 0 when there is
+  // none or its "trackId" is no positive whole number.
+  static quint64 StoreIdentifierInAnswer(const QByteArray& answer, const QString& bundleID);
 
  private:
   // What the lookup thread shares with the command: only the identifier.

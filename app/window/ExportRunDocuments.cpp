@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "window/AppDelegate.h"
+#include "window/ExportRunController.h"
+#include "window/OptionsPanelController.h"
 #include "pictavel/ConvertPDFToImages.h"
 #include "window/ImageTypeRules.h"
 #include "widgets/NumberFields.h"
@@ -26,37 +28,27 @@ namespace pictavel {
 // and the cancel query reads the export's flag. Called on worker threads.
 class ExportProgressTarget final : public ProgressTarget {
  public:
-  explicit ExportProgressTarget(AppDelegate& delegate) : delegate_(delegate) {}
+  explicit ExportProgressTarget(ExportRunController& delegate) : delegate_(delegate) {}
   bool isConversionCancelled() override { return delegate_.ExportShouldStop(); }
   void UpdatePageProgressStatus(std::int64_t pageNumber) override { delegate_.PostPageProgress(pageNumber); }
 
  private:
-  AppDelegate& delegate_;
+  ExportRunController& delegate_;
 };
 
 namespace {
-
-// Summary codes of AlertOnSuccessConversion.
-constexpr int kAllConverted = 1;
-constexpr int kSomeFailed = 2;
-constexpr int kNoneConverted = 3;
-
-// Progress status codes.
-constexpr int kStatusStarted = 1;
-constexpr int kStatusNextDocument = 3;
-constexpr int kStatusFinished = 5;
 
 fs::path LocalPath(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
 }  // namespace
 
-bool AppDelegate::RunOnMainThread(const std::function<void()>& work) { return handOver_.RunAndWait(work); }
+bool ExportRunController::RunOnMainThread(const std::function<void()>& work) { return handOver_.RunAndWait(work); }
 
-void AppDelegate::PostPageProgress(qint64 pageNumber) {
+void ExportRunController::PostPageProgress(qint64 pageNumber) {
   handOver_.Post([this, pageNumber] { UpdatePageProgressStatus(pageNumber); });
 }
 
-void AppDelegate::AbandonExport() {
+void ExportRunController::AbandonExport() {
   exportAbandoned_ = true;
   // The thread stops like a cancelled export; its waits on the main thread
   // end once the hand-over is shut down.
@@ -64,7 +56,7 @@ void AppDelegate::AbandonExport() {
   if (exportThread_.joinable()) exportThread_.join();
 }
 
-void AppDelegate::ExportToImages() {
+void ExportRunController::ExportToImages() {
   ImageConversion conversionTemplate;
   QList<FileListItemRef> items;
   const bool started = RunOnMainThread([&] {
@@ -78,7 +70,7 @@ void AppDelegate::ExportToImages() {
     exportRun_ = std::make_unique<OutputRun>();
     for (const FileListItemRef& item : items) exportDocuments_.push_back(LocalPath(item->FilePath.toLocalFile()));
     BeginProgressSheet();
-    ChangeProgressStatus(kStatusStarted);
+    ChangeProgressStatus(ProgressStatus::Started);
   });
 
   bool someSucceeded = false;
@@ -93,13 +85,14 @@ void AppDelegate::ExportToImages() {
   }
 
   RunOnMainThread([&] {
-    ChangeProgressStatus(kStatusFinished);
+    ChangeProgressStatus(ProgressStatus::Finished);
     EndProgressSheet();
     sourceURLs.clear();
   });
   // A cancelled export ends without a summary.
   if (!ExportShouldStop()) {
-    const int status = !someSucceeded ? kNoneConverted : (someFailed ? kSomeFailed : kAllConverted);
+    const ExportSummary status = !someSucceeded ? ExportSummary::NoneConverted
+                                                : (someFailed ? ExportSummary::SomeFailed : ExportSummary::AllConverted);
     RunOnMainThread([&] { AlertOnSuccessConversion(status); });
   }
   RunOnMainThread([&] {
@@ -109,16 +102,16 @@ void AppDelegate::ExportToImages() {
   });
 }
 
-bool AppDelegate::GetConversionSettings(ImageConversion* request) {
-  const Ui::ConversionSettingsView& ui = *optionsUi_;
+bool ExportRunController::GetConversionSettings(ImageConversion* request) {
+  const Ui::ConversionSettingsView& ui = owner_.options().ui();
   if (exportProgressTarget_ == nullptr) exportProgressTarget_ = std::make_unique<ExportProgressTarget>(*this);
   request->progressCallback = {exportProgressTarget_.get(), &ProgressTarget::UpdatePageProgressStatus};
 
-  ImageType type = ImageTypeOfCode(SelectedImageType());
+  ImageType type = ImageTypeOfCode(owner_.options().SelectedImageType());
   if (FindImageFormat(type) == nullptr) type = ImageType::JPEG;
   ImageConversionOptions& options = request->options;
   options.imageType = type;
-  if (TypeUsesQuality(type)) options.compressionQuality = CompressionQualityValue();
+  if (TypeUsesQuality(type)) options.compressionQuality = owner_.options().CompressionQualityValue();
   options.resolution = TypeUsesChosenResolution(type) ? WholeNumberValue(ui.imageResolutionPopUpOutlet->currentText())
                                                       : kFixedRequestResolution;
   options.colorModel = kColorModelRGB;
@@ -132,7 +125,7 @@ bool AppDelegate::GetConversionSettings(ImageConversion* request) {
   return true;
 }
 
-bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion request) {
+bool ExportRunController::ConvertPDFtoImage(const FileListItem& item, ImageConversion request) {
   ExportDocumentPaths paths;
   const QString name = item.FilePath.fileName();
   if (!GetConversionSettingsFor(&request, item, paths)) {
@@ -142,7 +135,7 @@ bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion re
   }
   RunOnMainThread([&] {
     ResetPageProcessingProgressBar(item.NumOfPages);
-    ChangeProgressStatus(kStatusNextDocument);
+    ChangeProgressStatus(ProgressStatus::NextDocument);
   });
   request.protectedFiles = &exportDocuments_;
   request.outputRun = exportRun_.get();
@@ -181,7 +174,7 @@ bool AppDelegate::ConvertPDFtoImage(const FileListItem& item, ImageConversion re
   return converted;
 }
 
-bool AppDelegate::GetConversionSettingsFor(ImageConversion* request, const FileListItem& item,
+bool ExportRunController::GetConversionSettingsFor(ImageConversion* request, const FileListItem& item,
                                            ExportDocumentPaths& paths) {
   if (item.FilePath.isEmpty() || destinationURL.isEmpty()) return false;
   paths.source = LocalPath(item.FilePath.toLocalFile());
@@ -196,7 +189,7 @@ bool AppDelegate::GetConversionSettingsFor(ImageConversion* request, const FileL
   return true;
 }
 
-bool AppDelegate::GetDestinationURL(const QUrl& document, fs::path* dest, const std::optional<QUrl>& parentFolder,
+bool ExportRunController::GetDestinationURL(const QUrl& document, fs::path* dest, const std::optional<QUrl>& parentFolder,
                                     bool* madeOwnFolder) {
   *madeOwnFolder = false;
   if (document.isEmpty() || destinationURL.isEmpty()) return false;

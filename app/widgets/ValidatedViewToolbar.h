@@ -10,15 +10,15 @@
 
 namespace pictavel {
 
-class VNLValidatedViewToolbarItem : public QWidgetAction {
+class ValidatedViewToolbarItem : public QWidgetAction {
   Q_OBJECT
 
  public:
   // Answers whether the item should be enabled (the target's
   // validateToolbarItem); absent means "enabled" once a target is set.
-  using Validator = std::function<bool(VNLValidatedViewToolbarItem*)>;
+  using Validator = std::function<bool(ValidatedViewToolbarItem*)>;
 
-  explicit VNLValidatedViewToolbarItem(QObject* parent = nullptr);
+  explicit ValidatedViewToolbarItem(QObject* parent = nullptr);
 
   // The target of the item's control: whatever answers its action. Without
   // a target the item is never validated.
@@ -35,12 +35,12 @@ class VNLValidatedViewToolbarItem : public QWidgetAction {
   Validator validator_;
 };
 
-class VNLValidatedViewToolbar : public QToolBar {
+class ValidatedViewToolbar : public QToolBar {
   Q_OBJECT
 
  public:
-  explicit VNLValidatedViewToolbar(QWidget* parent = nullptr);
-  explicit VNLValidatedViewToolbar(const QString& title, QWidget* parent = nullptr);
+  explicit ValidatedViewToolbar(QWidget* parent = nullptr);
+  explicit ValidatedViewToolbar(const QString& title, QWidget* parent = nullptr);
 
   // Validates every visible item whose control sits in a widget hierarchy.
   void validateVisibleItems();

@@ -25,6 +25,9 @@
 #include <functional>
 
 #include "window/AppDelegate.h"
+#include "window/OptionsPanelController.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
 #include "widgets/CustomAlert.h"
 #include "window/GeneralPreferencesInUse.h"
 #include "window/ImageTypeRules.h"
@@ -116,33 +119,37 @@ class ReturnAppliesFilter : public QObject {
 
 }  // namespace
 
-PasswordKeyring& AppDelegate::passwordKeyring() {
-  if (!keyring_) keyring_ = std::make_unique<PasswordKeyring>(BundleIdentifier(), settings_.useKeyring);
+PreferencesController::PreferencesController(AppDelegate& owner) : owner_(owner) {}
+
+PreferencesController::~PreferencesController() = default;
+
+PasswordKeyring& PreferencesController::passwordKeyring() {
+  if (!keyring_) keyring_ = std::make_unique<PasswordKeyring>(BundleIdentifier(), owner_.settings().useKeyring);
   return *keyring_;
 }
 
-void AppDelegate::BuildPreferencesWindow() {
-  preferencesDialogOutlet = new QDialog(window_.get());
+void PreferencesController::BuildPreferencesWindow() {
+  preferencesDialog_ = new QDialog(owner_.window());
   prefUi_ = std::make_unique<Ui::PreferencesWindow>();
-  prefUi_->setupUi(preferencesDialogOutlet);
+  prefUi_->setupUi(preferencesDialog_);
   Ui::PreferencesWindow& ui = *prefUi_;
-  preferencesDialogOutlet->setWindowModality(Qt::WindowModal);
+  preferencesDialog_->setWindowModality(Qt::WindowModal);
 
-  prefToolbarOutlet = new QToolBar(preferencesDialogOutlet);
-  prefToolbarOutlet->setObjectName(QStringLiteral("prefToolbarOutlet"));
-  prefToolbarOutlet->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto* tabs = new QActionGroup(prefToolbarOutlet);
+  prefToolbar_ = new QToolBar(preferencesDialog_);
+  prefToolbar_->setObjectName(QStringLiteral("prefToolbar_"));
+  prefToolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  auto* tabs = new QActionGroup(prefToolbar_);
   for (QAction* tab : {ui.generalOptionsToolbarItem, ui.watchFolderOptionsToolbarItem}) {
     tabs->addAction(tab);
-    prefToolbarOutlet->addAction(tab);
+    prefToolbar_->addAction(tab);
   }
   ui.generalOptionsToolbarItem->setData(QStringLiteral("GeneralOptions"));
   ui.watchFolderOptionsToolbarItem->setData(QStringLiteral("WatchFolderOptions"));
-  ui.preferencesDialogLayout->insertWidget(0, prefToolbarOutlet);
+  ui.preferencesDialogLayout->insertWidget(0, prefToolbar_);
 
   // The main window's image types, and the multi-page TIFF type, which
   // this product never offers.
-  const QComboBox* mainTypes = optionsUi_->destinationImageTypePopUpOutlet;
+  const QComboBox* mainTypes = owner_.options().ui().destinationImageTypePopUpOutlet;
   for (int i = 0; i < mainTypes->count(); ++i) {
     ui.prefDestImageTypePopUpButtonOutlet->addItem(mainTypes->itemText(i), mainTypes->itemData(i));
   }
@@ -159,13 +166,13 @@ void AppDelegate::BuildPreferencesWindow() {
 
   for (auto* box : {ui.watchFolderSourcePathViewCntr, ui.watchFolderDestinationPathViewCntr,
                     ui.watchFolderMoveFilesPathViewCntr}) {
-    box->setAppDelegate(this);
+    box->setDropDelegate(&owner_.watchFolder());
   }
-  ui.watchFolderSourcePathViewCntr->setBoxTypeOption(DragAndDropCommonFolderController::kSourceBox);
-  ui.watchFolderDestinationPathViewCntr->setBoxTypeOption(DragAndDropCommonFolderController::kDestinationBox);
-  ui.watchFolderMoveFilesPathViewCntr->setBoxTypeOption(DragAndDropCommonFolderController::kMoveFilesBox);
+  ui.watchFolderSourcePathViewCntr->setBoxTypeOption(DropBoxRole::Source);
+  ui.watchFolderDestinationPathViewCntr->setBoxTypeOption(DropBoxRole::Destination);
+  ui.watchFolderMoveFilesPathViewCntr->setBoxTypeOption(DropBoxRole::MoveFiles);
   ui.prefLockUnlockImageView->setText(QString());
-  ui.prefLockUnlockImageView->setPixmap(LockPicture(preferencesDialogOutlet->palette().color(QPalette::WindowText)));
+  ui.prefLockUnlockImageView->setPixmap(LockPicture(preferencesDialog_->palette().color(QPalette::WindowText)));
   for (QFrame* line : {ui.prefLockLinesBox1, ui.prefLockLinesBox3}) line->setFixedWidth(10);
   ui.prefLockLinesBox2->hide();
   ui.watchingSpinningProgressOutlet->hide();
@@ -173,18 +180,18 @@ void AppDelegate::BuildPreferencesWindow() {
   ui.applyButtonOutlet->setEnabled(false);
 
   ConnectPreferencesControls();
-  ConnectWatchFolderControls();
+  owner_.watchFolder().ConnectWatchFolderControls();
   GeneralOptionsPreferences();
 
   // Enter in the general tab applies (the check may ask first); no button
   // is the default, so Enter never ends the window with a change unstored.
   ui.doneButtonOutlet->setDefault(false);
-  preferencesDialogOutlet->installEventFilter(new ReturnAppliesFilter(
+  preferencesDialog_->installEventFilter(new ReturnAppliesFilter(
       ui.generalOptionsSubview,
       [this] {
         if (prefUi_->applyButtonOutlet->isEnabled()) ApplyPreferences();
       },
-      preferencesDialogOutlet));
+      preferencesDialog_));
   // Ctrl+Tab and Ctrl+PgDn go to the next tab, with Shift or PgUp back.
   const std::pair<QKeySequence, bool> tabKeys[] = {
       {QKeySequence(Qt::CTRL | Qt::Key_Tab), true},
@@ -194,27 +201,27 @@ void AppDelegate::BuildPreferencesWindow() {
       {QKeySequence(Qt::CTRL | Qt::Key_PageUp), false},
   };
   for (const auto& [keys, forward] : tabKeys) {
-    auto* shortcut = new QShortcut(keys, preferencesDialogOutlet);
+    auto* shortcut = new QShortcut(keys, preferencesDialog_);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, [this, forward = forward] { SwitchPreferencesTab(forward); });
   }
 
   // The menu items stay hidden; their commands are reached by keyboard.
-  auto* preferences = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), window_.get());
+  auto* preferences = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), owner_.window());
   preferences->setObjectName(QStringLiteral("preferencesShortcut"));
-  connect(preferences, &QShortcut::activated, this, &AppDelegate::Preferences);
-  auto* watchFolder = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+,")), window_.get());
+  connect(preferences, &QShortcut::activated, this, &PreferencesController::Preferences);
+  auto* watchFolder = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+,")), owner_.window());
   watchFolder->setObjectName(QStringLiteral("watchFolderShortcut"));
-  connect(watchFolder, &QShortcut::activated, this, &AppDelegate::OpenWatchFolderPreferences);
-  connect(ui_->preferencesMenuItemOutlet, &QAction::triggered, this, &AppDelegate::Preferences);
-  connect(ui_->generalSettingMenuItemOutlet, &QAction::triggered, this, &AppDelegate::OpenGeneralPreferencesSettings);
-  connect(ui_->watchFolderOptionMenuItemOutlet, &QAction::triggered, this, &AppDelegate::OpenWatchFolderPreferences);
+  connect(watchFolder, &QShortcut::activated, this, &PreferencesController::OpenWatchFolderPreferences);
+  connect(owner_.mainWindowUi()->preferencesMenuItemOutlet, &QAction::triggered, this, &PreferencesController::Preferences);
+  connect(owner_.mainWindowUi()->generalSettingMenuItemOutlet, &QAction::triggered, this, &PreferencesController::OpenGeneralPreferencesSettings);
+  connect(owner_.mainWindowUi()->watchFolderOptionMenuItemOutlet, &QAction::triggered, this, &PreferencesController::OpenWatchFolderPreferences);
 }
 
-void AppDelegate::ConnectPreferencesControls() {
+void PreferencesController::ConnectPreferencesControls() {
   Ui::PreferencesWindow& ui = *prefUi_;
-  connect(ui.generalOptionsToolbarItem, &QAction::triggered, this, &AppDelegate::GeneralOptionsPreferences);
-  connect(ui.watchFolderOptionsToolbarItem, &QAction::triggered, this, &AppDelegate::WatchFolderPreferences);
+  connect(ui.generalOptionsToolbarItem, &QAction::triggered, this, &PreferencesController::GeneralOptionsPreferences);
+  connect(ui.watchFolderOptionsToolbarItem, &QAction::triggered, this, &PreferencesController::WatchFolderPreferences);
   // `activated` and the slider's actions come from the user only, so a
   // refill of the tab does not enable Apply.
   connect(ui.prefDestImageTypePopUpButtonOutlet, &QComboBox::activated, this,
@@ -226,31 +233,31 @@ void AppDelegate::ConnectPreferencesControls() {
   connect(ui.prefImageQualitySliderOutlet, &QSlider::actionTriggered, this,
           [this] { PrefImageQualitySliderAction(true); });
   connect(ui.prefSizeFormatTypePopupButton, &QComboBox::activated, this,
-          &AppDelegate::changePrefImageResizeTypePopupAction);
+          &PreferencesController::changePrefImageResizeTypePopupAction);
   connect(ui.prefImageColorModelPopUpButtonOutlet, &QComboBox::activated, this,
-          &AppDelegate::ChangeInPreferencesControl);
+          &PreferencesController::ChangeInPreferencesControl);
   connect(ui.prefResolutionTypePopUpButtonOutlet, &QComboBox::activated, this,
-          &AppDelegate::ChangeInPreferencesControl);
+          &PreferencesController::ChangeInPreferencesControl);
   for (QLineEdit* field : {ui.prefResolutionTypePopUpButtonOutlet->lineEdit(), ui.prefPasswordTextFieldOutlet,
                            static_cast<QLineEdit*>(ui.prefWidthTextField),
                            static_cast<QLineEdit*>(ui.prefHeightTextField)}) {
-    connect(field, &QLineEdit::textEdited, this, &AppDelegate::ChangeInPreferencesControl);
+    connect(field, &QLineEdit::textEdited, this, &PreferencesController::ChangeInPreferencesControl);
   }
   for (QCheckBox* box : {ui.prefCreateSeparateFolderForEachFileOutlet, ui.prefOverwriteExistingCheckButton}) {
-    connect(box, &QCheckBox::clicked, this, &AppDelegate::ChangeInPreferencesControl);
+    connect(box, &QCheckBox::clicked, this, &PreferencesController::ChangeInPreferencesControl);
   }
-  connect(ui.applyButtonOutlet, &QPushButton::clicked, this, &AppDelegate::ApplyPreferences);
-  connect(ui.resetButtonOutlet, &QPushButton::clicked, this, &AppDelegate::ResetDefaultPreferences);
-  connect(ui.doneButtonOutlet, &QPushButton::clicked, this, &AppDelegate::DoneButtonAction);
+  connect(ui.applyButtonOutlet, &QPushButton::clicked, this, &PreferencesController::ApplyPreferences);
+  connect(ui.resetButtonOutlet, &QPushButton::clicked, this, &PreferencesController::ResetDefaultPreferences);
+  connect(ui.doneButtonOutlet, &QPushButton::clicked, this, &PreferencesController::DoneButtonAction);
 }
 
-void AppDelegate::Preferences() { ShowPreferences(std::nullopt); }
-void AppDelegate::OpenGeneralPreferencesSettings() { ShowPreferences(true); }
-void AppDelegate::OpenWatchFolderPreferences() { ShowPreferences(false); }
+void PreferencesController::Preferences() { ShowPreferences(std::nullopt); }
+void PreferencesController::OpenGeneralPreferencesSettings() { ShowPreferences(true); }
+void PreferencesController::OpenWatchFolderPreferences() { ShowPreferences(false); }
 
-void AppDelegate::ShowPreferences(std::optional<bool> generalTab) {
+void PreferencesController::ShowPreferences(std::optional<bool> generalTab) {
   // The tab shows the stored defaults, the panel's latest change included.
-  StorePendingConversionOptions();
+  owner_.options().StorePendingConversionOptions();
   SetPreferenceValue(ReadPreferencesFile(kGeneralPreferencesFileFormat).value_or(DefaultGeneralPreferences()));
   SetPreferencesImageTypeSecondaryOption(false);
   ConvertOrExtractPreferencesOptionChange(false);
@@ -262,10 +269,10 @@ void AppDelegate::ShowPreferences(std::optional<bool> generalTab) {
     }
   }
   // Window-modal on the main window; Apply keeps its state.
-  preferencesDialogOutlet->open();
+  preferencesDialog_->open();
 }
 
-void AppDelegate::GeneralOptionsPreferences() {
+void PreferencesController::GeneralOptionsPreferences() {
   prefUi_->generalOptionsToolbarItem->setChecked(true);
   // Apply and Reset act on the general tab only.
   prefUi_->applyButtonOutlet->show();
@@ -273,7 +280,7 @@ void AppDelegate::GeneralOptionsPreferences() {
   prefUi_->prefTabStack->setCurrentWidget(prefUi_->generalOptionsSubview);
 }
 
-void AppDelegate::SwitchPreferencesTab(bool forward) {
+void PreferencesController::SwitchPreferencesTab(bool forward) {
   QStackedWidget* stack = prefUi_->prefTabStack;
   const int count = stack->count();
   const int next = (stack->currentIndex() + (forward ? 1 : count - 1)) % count;
@@ -284,14 +291,14 @@ void AppDelegate::SwitchPreferencesTab(bool forward) {
   }
 }
 
-void AppDelegate::WatchFolderPreferences() {
+void PreferencesController::WatchFolderPreferences() {
   prefUi_->watchFolderOptionsToolbarItem->setChecked(true);
   prefUi_->applyButtonOutlet->hide();
   prefUi_->resetButtonOutlet->hide();
   prefUi_->prefTabStack->setCurrentWidget(prefUi_->WatchFolderOptionsSubview);
 }
 
-void AppDelegate::SetPreferenceValue(const QVariantMap& stored) {
+void PreferencesController::SetPreferenceValue(const QVariantMap& stored) {
   Ui::PreferencesWindow& ui = *prefUi_;
   preferencesTabFilled_ = true;
   // What the conversions use in place of a value edited by hand outside its
@@ -322,7 +329,7 @@ void AppDelegate::SetPreferenceValue(const QVariantMap& stored) {
   ui.prefHeightTextField->setText(values.value(QLatin1String(pref::kHeight)).toString());
 }
 
-void AppDelegate::GetPreferenceValue(QVariantMap* values) {
+void PreferencesController::GetPreferenceValue(QVariantMap* values) {
   if (values == nullptr) return;
   const Ui::PreferencesWindow& ui = *prefUi_;
   values->insert(QLatin1String(pref::kImageType), SelectedTag(ui.prefDestImageTypePopUpButtonOutlet));
@@ -339,7 +346,7 @@ void AppDelegate::GetPreferenceValue(QVariantMap* values) {
   values->insert(QLatin1String(pref::kHeight), ui.prefHeightTextField->text());
 }
 
-void AppDelegate::SetPreferencesImageTypeSecondaryOption(bool userAction) {
+void PreferencesController::SetPreferencesImageTypeSecondaryOption(bool userAction) {
   Ui::PreferencesWindow& ui = *prefUi_;
   const ImageType type = ImageTypeOfCode(SelectedTag(ui.prefDestImageTypePopUpButtonOutlet));
   const int processing = SelectedTag(ui.prefConvertOrExtractOptionPopupOutlet);
@@ -370,7 +377,7 @@ void AppDelegate::SetPreferencesImageTypeSecondaryOption(bool userAction) {
   if (userAction) ChangeInPreferencesControl();
 }
 
-void AppDelegate::ConvertOrExtractPreferencesOptionChange(bool userAction) {
+void PreferencesController::ConvertOrExtractPreferencesOptionChange(bool userAction) {
   Ui::PreferencesWindow& ui = *prefUi_;
   const bool extract = SelectedTag(ui.prefConvertOrExtractOptionPopupOutlet) == kProcessingExtract;
   SetEnabled({ui.prefImageColorModelEditFieldOutlet, ui.prefImageColorModelPopUpButtonOutlet, ui.prefWidthTextField,
@@ -389,14 +396,14 @@ void AppDelegate::ConvertOrExtractPreferencesOptionChange(bool userAction) {
   if (userAction) ChangeInPreferencesControl();
 }
 
-void AppDelegate::PrefImageQualitySliderAction(bool userAction) {
+void PreferencesController::PrefImageQualitySliderAction(bool userAction) {
   const int percent = prefUi_->prefImageQualitySliderOutlet->value();
   //% "Image Quality (%1%):"
   prefUi_->prefImageQualityStaticTextOutlet->setText(qtTrId("PrefImageQualityCaption").arg(percent));
   if (userAction) ChangeInPreferencesControl();
 }
 
-QString AppDelegate::GetStringValueFromNumberForType(int type, double value) {
+QString PreferencesController::GetStringValueFromNumberForType(int type, double value) {
   switch (type) {
     case kSizeUnitPixels:
       return QString::asprintf("%.0f", value);
@@ -407,7 +414,7 @@ QString AppDelegate::GetStringValueFromNumberForType(int type, double value) {
   }
 }
 
-void AppDelegate::changePrefImageResizeTypePopupAction() {
+void PreferencesController::changePrefImageResizeTypePopupAction() {
   Ui::PreferencesWindow& ui = *prefUi_;
   const int to = SelectedTag(ui.prefSizeFormatTypePopupButton);
   const int from = currentPrefSizeFormatType;
@@ -450,10 +457,10 @@ void AppDelegate::changePrefImageResizeTypePopupAction() {
   ChangeInPreferencesControl();
 }
 
-void AppDelegate::ChangeInPreferencesControl() { prefUi_->applyButtonOutlet->setEnabled(true); }
+void PreferencesController::ChangeInPreferencesControl() { prefUi_->applyButtonOutlet->setEnabled(true); }
 
-void AppDelegate::ApplyPreferences() {
-  if (!CheckConvertOptionsAreValid(prefUi_->prefResolutionTypePopUpButtonOutlet, preferencesDialogOutlet)) return;
+void PreferencesController::ApplyPreferences() {
+  if (!owner_.options().CheckConvertOptionsAreValid(prefUi_->prefResolutionTypePopUpButtonOutlet, preferencesDialog_)) return;
   QVariantMap values;
   GetPreferenceValue(&values);
   // A resolution the chosen type or processing does not use (a fixed-size
@@ -469,16 +476,16 @@ void AppDelegate::ApplyPreferences() {
   WriteGeneralPreferences(values);
   // The main window's panel shows the same stored defaults, so that the
   // save at quit keeps what was applied here.
-  ShowStoredConversionOptions(GeneralPreferencesInUse(values));
+  owner_.options().ShowStoredConversionOptions(GeneralPreferencesInUse(values));
   prefUi_->applyButtonOutlet->setEnabled(false);
-  if (m_Watching) {
+  if (owner_.watchFolder().IsWatching()) {
     //% "The new settings take effect the next time watching starts."
     RunCustomAlertSheet(qtTrId("ConversionEffectOnWatchMsg"), QString(), qtTrId("OkButtonString"), std::nullopt,
-                        std::nullopt, preferencesDialogOutlet);
+                        std::nullopt, preferencesDialog_);
   }
 }
 
-void AppDelegate::ResetDefaultPreferences() {
+void PreferencesController::ResetDefaultPreferences() {
   SetPreferenceValue(DefaultGeneralPreferences());
   SetPreferencesImageTypeSecondaryOption(false);
   ConvertOrExtractPreferencesOptionChange(false);
@@ -488,9 +495,26 @@ void AppDelegate::ResetDefaultPreferences() {
   ChangeInPreferencesControl();
 }
 
-void AppDelegate::DoneButtonAction() { preferencesDialogOutlet->done(QDialog::Accepted); }
+QVariantMap PreferencesController::SettingsForWatching() {
+  QVariantMap values;
+  if (std::optional<QVariantMap> stored = ReadPreferencesFile(kGeneralPreferencesFileFormat)) {
+    values = *stored;
+    values.insert(QLatin1String(pref::kPassword), passwordKeyring().password());
+  } else {
+    // A window never opened shows the built-in settings, not its layout's.
+    if (!preferencesTabFilled_) {
+      SetPreferenceValue(DefaultGeneralPreferences());
+      SetPreferencesImageTypeSecondaryOption(false);
+      ConvertOrExtractPreferencesOptionChange(false);
+    }
+    GetPreferenceValue(&values);
+  }
+  return values;
+}
 
-void AppDelegate::UpdateKeyringNote() {
+void PreferencesController::DoneButtonAction() { preferencesDialog_->done(QDialog::Accepted); }
+
+void PreferencesController::UpdateKeyringNote() {
   prefUi_->prefPasswordKeyringNote->setVisible(!passwordKeyring().keyringAvailable());
 }
 

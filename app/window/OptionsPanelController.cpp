@@ -13,6 +13,7 @@
 #include <array>
 
 #include "window/AppDelegate.h"
+#include "window/OptionsPanelController.h"
 #include "widgets/CustomAlert.h"
 #include "window/ImageTypeRules.h"
 #include "widgets/NumberFields.h"
@@ -57,11 +58,15 @@ void BringToFrontAndFocus(QMainWindow* window, QWidget* control) {
 
 }  // namespace
 
-void AppDelegate::ArrangeOptionControls() {
+OptionsPanelController::OptionsPanelController(AppDelegate& owner) : owner_(owner) {}
+
+OptionsPanelController::~OptionsPanelController() = default;
+
+void OptionsPanelController::ArrangeOptionControls() {
   optionsUi_ = std::make_unique<Ui::ConversionSettingsView>();
-  auto* panel = new QWidget(ui_->conversionSettingsViewOutlet);
+  auto* panel = new QWidget(owner_.mainWindowUi()->conversionSettingsViewOutlet);
   optionsUi_->setupUi(panel);
-  ui_->conversionSettingsViewOutlet->layout()->addWidget(panel);
+  owner_.mainWindowUi()->conversionSettingsViewOutlet->layout()->addWidget(panel);
   Ui::ConversionSettingsView& ui = *optionsUi_;
 
   for (const ImageFormat* format : OfferedImageFormats()) {
@@ -83,9 +88,9 @@ void AppDelegate::ArrangeOptionControls() {
   ImageQualitySliderAction();
 
   connect(ui.destinationImageTypePopUpOutlet, &QComboBox::currentIndexChanged, this,
-          &AppDelegate::SetImageTypeSecondaryOption);
-  connect(ui.imageCompressionQuaitySliderOutlet, &QSlider::valueChanged, this, &AppDelegate::ImageQualitySliderAction);
-  connect(ui.pageRangeTypePopUpButtonOutlet, &QComboBox::currentIndexChanged, this, &AppDelegate::SetPageTypeOption);
+          &OptionsPanelController::SetImageTypeSecondaryOption);
+  connect(ui.imageCompressionQuaitySliderOutlet, &QSlider::valueChanged, this, &OptionsPanelController::ImageQualitySliderAction);
+  connect(ui.pageRangeTypePopUpButtonOutlet, &QComboBox::currentIndexChanged, this, &OptionsPanelController::SetPageTypeOption);
   for (Stepper* stepper : {ui.pageRangeStartStepperOutlet, ui.pageRangeEndStepperOutlet}) {
     connect(stepper, &Stepper::stepped, this, [this, stepper] { StepperControlDidChange(stepper); });
   }
@@ -96,24 +101,24 @@ void AppDelegate::ArrangeOptionControls() {
 
   // The four stored options follow the user's changes (signals of user
   // actions only: restoring them stores nothing).
-  connect(ui.destinationImageTypePopUpOutlet, &QComboBox::activated, this, &AppDelegate::StoreConversionOptionsSoon);
-  connect(ui.imageResolutionPopUpOutlet, &QComboBox::activated, this, &AppDelegate::StoreConversionOptionsSoon);
+  connect(ui.destinationImageTypePopUpOutlet, &QComboBox::activated, this, &OptionsPanelController::StoreConversionOptionsSoon);
+  connect(ui.imageResolutionPopUpOutlet, &QComboBox::activated, this, &OptionsPanelController::StoreConversionOptionsSoon);
   connect(ui.imageResolutionPopUpOutlet->lineEdit(), &QLineEdit::textEdited, this,
-          &AppDelegate::StoreConversionOptionsSoon);
+          &OptionsPanelController::StoreConversionOptionsSoon);
   connect(ui.imageCompressionQuaitySliderOutlet, &QSlider::actionTriggered, this,
-          &AppDelegate::StoreConversionOptionsSoon);
+          &OptionsPanelController::StoreConversionOptionsSoon);
   connect(ui.createSeparateFolderForEachFileButtonOutlet, &QCheckBox::clicked, this,
-          &AppDelegate::StoreConversionOptionsSoon);
+          &OptionsPanelController::StoreConversionOptionsSoon);
 }
 
-int AppDelegate::SelectedImageType() const { return SelectedTag(optionsUi_->destinationImageTypePopUpOutlet); }
+int OptionsPanelController::SelectedImageType() const { return SelectedTag(optionsUi_->destinationImageTypePopUpOutlet); }
 
-double AppDelegate::CompressionQualityValue() const {
+double OptionsPanelController::CompressionQualityValue() const {
   const QSlider* slider = optionsUi_->imageCompressionQuaitySliderOutlet;
   return static_cast<double>(slider->value()) / slider->maximum();
 }
 
-void AppDelegate::SetImageTypeSecondaryOption() {
+void OptionsPanelController::SetImageTypeSecondaryOption() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   const ImageType type = ImageTypeOfCode(SelectedImageType());
   // A disabled caption is drawn in the disabled text colour by itself.
@@ -133,14 +138,14 @@ void AppDelegate::SetImageTypeSecondaryOption() {
   }
 }
 
-void AppDelegate::ImageQualitySliderAction() {
+void OptionsPanelController::ImageQualitySliderAction() {
   // Truncated, from the double product: 0.29 shows 28.
   const int percent = static_cast<int>(CompressionQualityValue() * 100.0);
   //% "Quality (%1%):"
   optionsUi_->imageCompressionQuaityLabelOutlet->setText(qtTrId("JPEG Quality (%d%%):").arg(percent));
 }
 
-void AppDelegate::SetPageTypeOption() {
+void OptionsPanelController::SetPageTypeOption() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   const int mode = SelectedTag(ui.pageRangeTypePopUpButtonOutlet);
   if (mode != kPageRangeAll && mode != kPageRangeOnePage && mode != kPageRangeRange) return;
@@ -155,7 +160,7 @@ void AppDelegate::SetPageTypeOption() {
   if (first) ui.pageRangeStartTextFieldOutlet->setFocus(Qt::OtherFocusReason);
 }
 
-void AppDelegate::StepperControlDidChange(Stepper* sender) {
+void OptionsPanelController::StepperControlDidChange(Stepper* sender) {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   const int value = sender->value();
   if (sender == ui.pageRangeStartStepperOutlet) {
@@ -173,7 +178,7 @@ void AppDelegate::StepperControlDidChange(Stepper* sender) {
   }
 }
 
-void AppDelegate::controlTextDidChange(QLineEdit* field) {
+void OptionsPanelController::controlTextDidChange(QLineEdit* field) {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   const bool isFirst = field == ui.pageRangeStartTextFieldOutlet;
   if (!isFirst && field != ui.pageRangeEndTextFieldOutlet) return;
@@ -193,7 +198,7 @@ void AppDelegate::controlTextDidChange(QLineEdit* field) {
   }
 }
 
-bool AppDelegate::ISExportOptionValid() {
+bool OptionsPanelController::ISExportOptionValid() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
   if (SelectedTag(ui.pageRangeTypePopUpButtonOutlet) != kPageRangeRange) return true;
   const qint64 first = FieldValue(ui.pageRangeStartTextFieldOutlet);
@@ -204,14 +209,18 @@ bool AppDelegate::ISExportOptionValid() {
                       //% "The first and the last page must be 1 or more, and the first page must not come after the last."
                       qtTrId("WrongPageRangeWarningMsg"),
                       //% "OK"
-                      qtTrId("OkButtonString"), std::nullopt, std::nullopt, window_.get());
-  BringToFrontAndFocus(window_.get(), first < 1 ? static_cast<QWidget*>(ui.pageRangeStartTextFieldOutlet)
+                      qtTrId("OkButtonString"), std::nullopt, std::nullopt, owner_.window());
+  BringToFrontAndFocus(owner_.window(), first < 1 ? static_cast<QWidget*>(ui.pageRangeStartTextFieldOutlet)
                                                 : static_cast<QWidget*>(ui.pageRangeEndTextFieldOutlet));
   return false;
 }
 
-bool AppDelegate::CheckConvertOptionsAreValid(QWidget* resolutionControl, QWidget* sheetWindow) {
-  QWidget* alertWindow = sheetWindow != nullptr ? sheetWindow : window_.get();
+bool OptionsPanelController::ExportOptionsAreValid() {
+  return ISExportOptionValid() && CheckConvertOptionsAreValid(optionsUi_->imageResolutionPopUpOutlet);
+}
+
+bool OptionsPanelController::CheckConvertOptionsAreValid(QWidget* resolutionControl, QWidget* sheetWindow) {
+  QWidget* alertWindow = sheetWindow != nullptr ? sheetWindow : owner_.window();
   // A control the chosen type does not use holds up nothing.
   if (resolutionControl == nullptr || !resolutionControl->isEnabled()) return true;
   const QString text = ControlText(resolutionControl);
@@ -229,7 +238,7 @@ bool AppDelegate::CheckConvertOptionsAreValid(QWidget* resolutionControl, QWidge
     // Only the default button goes on: an alert dismissed because the
     // application quits must not start an export.
     if (answer == CustomAlert::kDefaultCode) return true;
-    if (sheetWindow == nullptr) BringToFrontAndFocus(window_.get(), resolutionControl);
+    if (sheetWindow == nullptr) BringToFrontAndFocus(owner_.window(), resolutionControl);
     return false;
   }
   //% "“%1” is not a resolution that can be used."
@@ -237,7 +246,7 @@ bool AppDelegate::CheckConvertOptionsAreValid(QWidget* resolutionControl, QWidge
                       //% "Enter a resolution from 1 to 4608 dots per inch."
                       qtTrId("InvalidValueMsg"), qtTrId("OkButtonString"), std::nullopt, std::nullopt,
                       alertWindow);
-  if (sheetWindow == nullptr) BringToFrontAndFocus(window_.get(), resolutionControl);
+  if (sheetWindow == nullptr) BringToFrontAndFocus(owner_.window(), resolutionControl);
   return false;
 }
 

@@ -12,6 +12,8 @@
 #include <QSocketNotifier>
 
 #include "window/AppDelegate.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
 #include "widgets/CustomAlert.h"
 #include "pictavel/FolderNotifier.h"
 #include "desktop/PasswordKeyring.h"
@@ -48,7 +50,11 @@ bool SameFolder(const QString& a, const QString& b) {
 
 }  // namespace
 
-WatchQueue& AppDelegate::TheWatchQueue() {
+WatchFolderController::WatchFolderController(AppDelegate& owner) : owner_(owner) {}
+
+WatchFolderController::~WatchFolderController() = default;
+
+WatchQueue& WatchFolderController::TheWatchQueue() {
   // Created once, whichever thread asks first.
   std::call_once(watchQueueCreated_, [this] {
     watchBatch_ = std::make_unique<WatchBatch>();
@@ -57,13 +63,13 @@ WatchQueue& AppDelegate::TheWatchQueue() {
   return *watchQueue_;
 }
 
-bool AppDelegate::WaitForWatchQueueIdle(int timeoutMs) const {
+bool WatchFolderController::WaitForWatchQueueIdle(int timeoutMs) const {
   return !watchQueue_ || watchQueue_->WaitUntilIdle(std::chrono::milliseconds(timeoutMs));
 }
 
-void AppDelegate::directoryDidChange() { TheWatchQueue().Request(); }
+void WatchFolderController::directoryDidChange() { TheWatchQueue().Request(); }
 
-std::optional<std::chrono::milliseconds> AppDelegate::RunWatchBatch() {
+std::optional<std::chrono::milliseconds> WatchFolderController::RunWatchBatch() {
   std::shared_ptr<WatchSession> session;
   {
     const std::lock_guard lock(watchSettingsLock_);
@@ -76,30 +82,31 @@ std::optional<std::chrono::milliseconds> AppDelegate::RunWatchBatch() {
   return watchBatch_->Run(session->settings, control, {});
 }
 
-QWidget* AppDelegate::WatchAlertWindow() const {
-  if (preferencesDialogOutlet != nullptr && preferencesDialogOutlet->isVisible()) return preferencesDialogOutlet;
-  return window_.get();
+QWidget* WatchFolderController::WatchAlertWindow() const {
+  QDialog* preferences = owner_.preferences().preferencesDialog();
+  if (preferences != nullptr && preferences->isVisible()) return preferences;
+  return owner_.window();
 }
 
-void AppDelegate::ShowWatchAlert(const char* key) { ShowWatchAlertText(qtTrId(key)); }
+void WatchFolderController::ShowWatchAlert(const char* key) { ShowWatchAlertText(qtTrId(key)); }
 
-void AppDelegate::ShowWatchAlertText(const QString& text) {
+void WatchFolderController::ShowWatchAlertText(const QString& text) {
   RunCustomAlertSheet(text, QString(), qtTrId("OkButtonString"), std::nullopt, std::nullopt, WatchAlertWindow());
 }
 
-void AppDelegate::DoFolderWatch() {
-  if (m_Watching) {
+void WatchFolderController::DoFolderWatch() {
+  if (watching_) {
     StopWatching();
   } else {
     StartWatching();
   }
 }
 
-bool AppDelegate::StartWatching() {
-  const std::optional<QString>& source = watchFolderURLs_[DragAndDropCommonFolderController::kSourceBox];
-  const std::optional<QString>& destination = watchFolderURLs_[DragAndDropCommonFolderController::kDestinationBox];
-  const std::optional<QString>& moveTo = watchFolderURLs_[DragAndDropCommonFolderController::kMoveFilesBox];
-  const int option = PostProcessingOption();
+bool WatchFolderController::StartWatching() {
+  const std::optional<QString>& source = folders_[Index(DropBoxRole::Source)];
+  const std::optional<QString>& destination = folders_[Index(DropBoxRole::Destination)];
+  const std::optional<QString>& moveTo = folders_[Index(DropBoxRole::MoveFiles)];
+  const AfterConversion option = PostProcessingOption();
   if (!source || !destination) {
     //% "Choose the folder to watch and the destination folder first; a chosen folder that no longer exists has to be chosen again."
     ShowWatchAlert("WatchFolderNotSetMsg");
@@ -110,7 +117,7 @@ bool AppDelegate::StartWatching() {
     ShowWatchAlert("SourceWatchAndDestSameMsg");
     return false;
   }
-  if (option == kWatchMoveToFolder) {
+  if (option == AfterConversion::MoveToFolder) {
     if (!moveTo) {
       //% "Choose the folder that converted documents are moved into."
       ShowWatchAlert("MoveFoderNotSelectedMsg");
@@ -125,25 +132,14 @@ bool AppDelegate::StartWatching() {
 
   // The conversion settings as they are now; later changes count at the
   // next start.
-  if (std::optional<QVariantMap> stored = ReadPreferencesFile(kGeneralPreferencesFileFormat)) {
-    watchFolderPreferences = *stored;
-    watchFolderPreferences.insert(QLatin1String(pref::kPassword), passwordKeyring().password());
-  } else {
-    // A window never opened shows the built-in settings, not its layout's.
-    if (!preferencesTabFilled_) {
-      SetPreferenceValue(DefaultGeneralPreferences());
-      SetPreferencesImageTypeSecondaryOption(false);
-      ConvertOrExtractPreferencesOptionChange(false);
-    }
-    GetPreferenceValue(&watchFolderPreferences);
-  }
+  watchFolderPreferences = owner_.preferences().SettingsForWatching();
   auto session = std::make_shared<WatchSession>();
   WatchSettings* settings = &session->settings;
   settings->sourceFolder = source->toStdString();
   settings->destinationFolder = destination->toStdString();
   if (moveTo) settings->moveToFolder = moveTo->toStdString();
-  settings->postProcessing = option;
-  settings->settlingTime = std::chrono::milliseconds(settings_.watchSettlingMilliseconds);
+  settings->postProcessing = static_cast<int>(option);
+  settings->settlingTime = std::chrono::milliseconds(owner_.settings().watchSettlingMilliseconds);
   GetConversionSettingsForWatchFolder(watchFolderPreferences,
                                       watchFolderPreferences.value(QLatin1String(pref::kPassword)).toString(),
                                       settings);
@@ -179,12 +175,12 @@ bool AppDelegate::StartWatching() {
     const std::lock_guard lock(watchSettingsLock_);
     watchSession_ = std::move(session);
   }
-  iNotifier = std::move(notifier);
-  notifierWatcher_ = new QSocketNotifier(iNotifier->descriptor(), QSocketNotifier::Read, this);
+  notifier_ = std::move(notifier);
+  notifierWatcher_ = new QSocketNotifier(notifier_->descriptor(), QSocketNotifier::Read, this);
   connect(notifierWatcher_, &QSocketNotifier::activated, this, [this] {
-    if (!iNotifier) return;
-    const bool changed = iNotifier->ReadEvents();
-    if (iNotifier->SourceGone()) {
+    if (!notifier_) return;
+    const bool changed = notifier_->ReadEvents();
+    if (notifier_->SourceGone()) {
       WatchedFolderGone();
     } else if (changed) {
       directoryDidChange();
@@ -196,18 +192,18 @@ bool AppDelegate::StartWatching() {
   watchBatch_->RetryFailedFiles();
   // What is there already is converted by the first batch.
   directoryDidChange();
-  EnableDisableForWatching();
+  SetWatching(true);
   return true;
 }
 
-void AppDelegate::StopWatching() {
+void WatchFolderController::StopWatching() {
   // Called from the notifier's own signal too: it goes once that returns.
   if (notifierWatcher_) {
     notifierWatcher_->setEnabled(false);
     notifierWatcher_->deleteLater();
     notifierWatcher_ = nullptr;
   }
-  iNotifier.reset();
+  notifier_.reset();
   // The running batch ends after the document being converted (cancelling
   // it when that takes long); the rest stay untouched in the source. A wait
   // for a file still being written is dropped.
@@ -217,12 +213,13 @@ void AppDelegate::StopWatching() {
     watchSession_.reset();
   }
   if (watchQueue_) watchQueue_->ForgetLookAgain();
-  EnableDisableForWatching();
+  SetWatching(false);
 }
 
-void AppDelegate::WatchedFolderGone() {
+void WatchFolderController::WatchedFolderGone() {
   const QString folder =
-      watchFolderURLs_[DragAndDropCommonFolderController::kSourceBox].value_or(prefUi_->watchFolderSourcePathTextField->text());
+      folders_[Index(DropBoxRole::Source)].value_or(
+          owner_.preferences().preferencesUi()->watchFolderSourcePathTextField->text());
   StopWatching();
   // Shown once the notifier's signal has returned.
   QMetaObject::invokeMethod(
@@ -234,7 +231,7 @@ void AppDelegate::WatchedFolderGone() {
       Qt::QueuedConnection);
 }
 
-void AppDelegate::EndWatchBatches() {
+void WatchFolderController::EndWatchBatches() {
   watchQuitting_ = true;
   {
     const std::lock_guard lock(watchSettingsLock_);
@@ -246,10 +243,10 @@ void AppDelegate::EndWatchBatches() {
   notifierWatcher_ = nullptr;
 }
 
-void AppDelegate::EnableDisableForWatching() {
-  Ui::PreferencesWindow& ui = *prefUi_;
-  m_Watching = !m_Watching;
-  const bool idle = !m_Watching;
+void WatchFolderController::SetWatching(bool watching) {
+  Ui::PreferencesWindow& ui = *owner_.preferences().preferencesUi();
+  watching_ = watching;
+  const bool idle = !watching_;
   for (QWidget* control :
        {static_cast<QWidget*>(ui.watchFolderSourcePathTextField), static_cast<QWidget*>(ui.selectSourceWatchFolderButtonOutlet),
         static_cast<QWidget*>(ui.watchFolderDestinationPathTextField),
@@ -257,14 +254,14 @@ void AppDelegate::EnableDisableForWatching() {
         static_cast<QWidget*>(ui.sourceFileDeletOrMoveMatrixOutlet)}) {
     control->setEnabled(idle);
   }
-  if (PostProcessingOption() == kWatchMoveToFolder) {
+  if (PostProcessingOption() == AfterConversion::MoveToFolder) {
     ui.watchFolderMoveFilesPathTextField->setEnabled(idle);
     ui.selectMoveFilesWatchFolderButtonOutlet->setEnabled(idle);
   }
   //% "Stop Watching"
-  ui.watchButtonOutlet->setText(m_Watching ? qtTrId("StopWatchingButtonTitle") : qtTrId("StartWatchingButtonTitle"));
-  ui.watchingSpinningProgressOutlet->setVisible(m_Watching);
-  WriteWatchFolderPreferences(m_Watching, QLatin1String(kIsWatching));
+  ui.watchButtonOutlet->setText(watching_ ? qtTrId("StopWatchingButtonTitle") : qtTrId("StartWatchingButtonTitle"));
+  ui.watchingSpinningProgressOutlet->setVisible(watching_);
+  WriteWatchFolderPreferences(watching_, QLatin1String(kIsWatching));
 }
 
 }  // namespace pictavel
