@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   long dpi = 150;
-  int type = pictavel::kImageTypePNG;
+  int type = pictavel::CodeOf(pictavel::ImageType::PNG);
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; first += 2) {
     if (first + 1 >= argc) return 2;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   for (int i = first; i < argc; ++i) {
     const std::filesystem::path source = argv[i];
     pictavel::ImageConversion request;
-    request.options.imageType = type;
+    request.options.imageType = static_cast<pictavel::ImageType>(type);
     request.options.resolution = dpi;
     request.options.colorModel = pictavel::ColorModel::RGB;
     request.options.compressionQuality = 0.8;

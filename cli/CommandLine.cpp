@@ -101,10 +101,10 @@ const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options{
       {"-t", "--type", true,
        [](ParseState& s, std::string_view v) -> std::string {
-         const auto code = ImageTypeFromText(v);
-         if (!code) return "expected an image type code 1-23 or a type name";
-         if (!ImageTypeHasEncoder(*code)) return "this system has no encoder for this type; see --help";
-         s.commandLine.request.options.imageType = *code;
+         const auto type = ImageTypeFromText(v);
+         if (!type) return "expected an image type code 1-23 or a type name";
+         if (!ImageTypeHasEncoder(*type)) return "this system has no encoder for this type; see --help";
+         s.commandLine.request.options.imageType = *type;
          return {};
        }},
       {"-r", "--resolution", true,
@@ -241,7 +241,7 @@ const OptionSpec* FindOption(std::string_view name) {
 CommandLine DefaultCommandLine() {
   CommandLine commandLine;
   ImageConversionOptions& options = commandLine.request.options;
-  options.imageType = kImageTypeJPEG;
+  options.imageType = ImageType::JPEG;
   options.resolution = 200;
   options.compressionQuality = 0.8;
   options.colorModel = ColorModel::RGB;
@@ -256,9 +256,10 @@ std::string FinishCommandLine(ParseState& state) {
   CommandLine& commandLine = state.commandLine;
   if (state.unitGiven && !state.sizeGiven) return "--unit needs --width or --height";
   if (state.sizeGiven && !state.unitGiven) commandLine.request.resizeOptions.sizeUnit = SizeUnit::Pixels;
-  // Quality is only meaningful for the two lossy types.
-  const std::int32_t type = commandLine.request.options.imageType;
-  if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
+  // Quality is only meaningful for the lossy types.
+  if (!ImageTypeHas(commandLine.request.options.imageType, kImageLossy)) {
+    commandLine.request.options.compressionQuality = 0.0;
+  }
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
   if (commandLine.watch.sourceFolder && commandLine.keepTreeRoot) return "--keep-tree does not apply to --watch";
   if (commandLine.watch.sourceFolder) return commandLine.files.empty() ? "" : "--watch takes no input file";

@@ -108,8 +108,8 @@ bool ExportRunController::GetConversionSettings(ImageConversion* request) {
   if (exportProgressTarget_ == nullptr) exportProgressTarget_ = std::make_unique<ExportProgressTarget>(*this);
   request->progress = exportProgressTarget_.get();
 
-  int type = owner_.options().SelectedImageType();
-  if (type < 1 || type > kLastImageType) type = kImageTypeJPEG;
+  ImageType type = ImageTypeOfCode(owner_.options().SelectedImageType());
+  if (FindImageFormat(type) == nullptr) type = ImageType::JPEG;
   ImageConversionOptions& options = request->options;
   options.imageType = type;
   if (TypeUsesQuality(type)) options.compressionQuality = owner_.options().CompressionQualityValue();

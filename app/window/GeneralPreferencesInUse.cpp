@@ -41,10 +41,10 @@ QString SizeOf(const QVariantMap& stored, const char* key) {
 }  // namespace
 
 QVariantMap GeneralPreferencesInUse(const QVariantMap& stored) {
-  const int type = static_cast<int>(IntegerIn(stored, pref::kImageType, 1, kImageTypeMultiPageTIFF, kImageTypeJPEG));
+  const int type = static_cast<int>(IntegerIn(stored, pref::kImageType, 1, kLastImageType, CodeOf(ImageType::JPEG)));
   QVariantMap used{
       {QLatin1String(pref::kCreateSeparateFolder), BoolIn(stored, pref::kCreateSeparateFolder, true)},
-      {QLatin1String(pref::kImageType), IsOfferedImageType(type) ? type : int{kImageTypeJPEG}},
+      {QLatin1String(pref::kImageType), IsOfferedImageType(type) ? type : CodeOf(ImageType::JPEG)},
       {QLatin1String(pref::kJPEGQuality), QualityOf(stored)},
       {QLatin1String(pref::kImageResolutionOption),
        IntegerIn(stored, pref::kImageResolutionOption, kLowestUsableResolution, kHighestUsableResolution,

@@ -70,8 +70,8 @@ void OptionsPanelController::ArrangeOptionControls() {
   owner_.mainWindowUi()->conversionSettingsViewOutlet->layout()->addWidget(panel);
   Ui::ConversionSettingsView& ui = *optionsUi_;
 
-  for (const OfferedType& type : kOfferedTypes) {
-    ui.destinationImageTypePopUpOutlet->addItem(QString::fromLatin1(type.title), type.code);
+  for (const ImageFormat* format : OfferedImageFormats()) {
+    ui.destinationImageTypePopUpOutlet->addItem(QString::fromLatin1(format->title), CodeOf(format->type));
   }
   for (int i = 0; i < ui.pageRangeTypePopUpButtonOutlet->count(); ++i) {
     ui.pageRangeTypePopUpButtonOutlet->setItemData(i, kPageModeTags.at(i));
@@ -121,7 +121,7 @@ double OptionsPanelController::CompressionQualityValue() const {
 
 void OptionsPanelController::SetImageTypeSecondaryOption() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
-  const int type = SelectedImageType();
+  const ImageType type = ImageTypeOfCode(SelectedImageType());
   // A disabled caption is drawn in the disabled text colour by itself.
   const bool resolution = TypeEnablesResolutionControl(type);
   for (QWidget* control : {static_cast<QWidget*>(ui.imageResolutionPopUpOutlet),

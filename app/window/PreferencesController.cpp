@@ -153,8 +153,9 @@ void PreferencesController::BuildPreferencesWindow() {
   for (int i = 0; i < mainTypes->count(); ++i) {
     ui.prefDestImageTypePopUpButtonOutlet->addItem(mainTypes->itemText(i), mainTypes->itemData(i));
   }
-  ui.prefDestImageTypePopUpButtonOutlet->addItem(QStringLiteral("Multi-page TIFF"), int{kImageTypeMultiPageTIFF});
-  SetItemHidden(ui.prefDestImageTypePopUpButtonOutlet, kImageTypeMultiPageTIFF, true);
+  const ImageFormat& multiPage = *FindImageFormat(ImageType::MultiPageTIFF);
+  ui.prefDestImageTypePopUpButtonOutlet->addItem(QString::fromLatin1(multiPage.title), CodeOf(multiPage.type));
+  SetItemHidden(ui.prefDestImageTypePopUpButtonOutlet, CodeOf(multiPage.type), true);
   const int colourTags[] = {CodeOf(ColorModel::RGB), CodeOf(ColorModel::CMYK), CodeOf(ColorModel::Gray)};
   for (int i = 0; i < 3; ++i) ui.prefImageColorModelPopUpButtonOutlet->setItemData(i, colourTags[i]);
   ui.prefConvertOrExtractOptionPopupOutlet->setItemData(0, kProcessingConvert);
@@ -347,7 +348,7 @@ void PreferencesController::GetPreferenceValue(QVariantMap* values) {
 
 void PreferencesController::SetPreferencesImageTypeSecondaryOption(bool userAction) {
   Ui::PreferencesWindow& ui = *prefUi_;
-  const int type = SelectedTag(ui.prefDestImageTypePopUpButtonOutlet);
+  const ImageType type = ImageTypeOfCode(SelectedTag(ui.prefDestImageTypePopUpButtonOutlet));
   const int processing = SelectedTag(ui.prefConvertOrExtractOptionPopupOutlet);
   const bool rendersPages = processing != kProcessingExtract;
   if (rendersPages) {
@@ -365,19 +366,8 @@ void PreferencesController::SetPreferencesImageTypeSecondaryOption(bool userActi
   if (rendersPages) {
     QComboBox* colour = ui.prefImageColorModelPopUpButtonOutlet;
     const int selected = SelectedTag(colour);
-    bool cmyk = false;
-    bool gray = false;
-    switch (type) {
-      case kImageTypePhotoshop: case kImageTypeJPEG: case kImageTypePDF: case kImageTypeTIFF:
-      case kImageTypeMultiPageTIFF:
-        cmyk = gray = true;
-        break;
-      case kImageTypeGIF: case kImageTypeJPEG2000: case kImageTypePNG:
-        gray = true;
-        break;
-      default:
-        break;
-    }
+    const bool cmyk = ImageTypeHas(type, kImageOffersCMYK);
+    const bool gray = ImageTypeHas(type, kImageOffersGray);
     if ((!cmyk && selected == CodeOf(ColorModel::CMYK)) || (!gray && selected == CodeOf(ColorModel::Gray)))
       SelectTag(colour, CodeOf(ColorModel::RGB));
     SetItemEnabled(colour, CodeOf(ColorModel::RGB), true);
@@ -398,8 +388,8 @@ void PreferencesController::ConvertOrExtractPreferencesOptionChange(bool userAct
     SetEnabled({ui.prefResolutionTypePopUpButtonOutlet, ui.prefResolutionStaticTextOutlet,
                 ui.prefResolutionDpiStaticText},
                false);
-    if (SelectedTag(ui.prefDestImageTypePopUpButtonOutlet) == kImageTypeMultiPageTIFF)
-      SelectTag(ui.prefDestImageTypePopUpButtonOutlet, kImageTypeTIFF);
+    if (ImageTypeHas(ImageTypeOfCode(SelectedTag(ui.prefDestImageTypePopUpButtonOutlet)), kImageMultiPage))
+      SelectTag(ui.prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::TIFF));
   } else {
     SetPreferencesImageTypeSecondaryOption(false);
   }

@@ -25,7 +25,7 @@ void GetConversionSettingsForWatchFolder(const QVariantMap& stored, const QStrin
   ImageConversionOptions& options = request.options;
   bool ok = false;
   const int type = snapshot.value(QLatin1String(pref::kImageType)).toInt(&ok);
-  options.imageType = ok ? type : kImageTypeJPEG;
+  options.imageType = ok ? ImageTypeOfCode(type) : ImageType::JPEG;
 
   options.resolution = kWatchResolution;
   const qlonglong resolution = snapshot.value(QLatin1String(pref::kImageResolutionOption)).toLongLong(&ok);

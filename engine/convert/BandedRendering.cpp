@@ -9,7 +9,7 @@
 
 #include "output/FileOutput.h"
 #include "convert/PageWatch.h"
-#include "formats/ImageWriters.h"
+#include "convert/ImageFiles.h"
 #include "convert/PageRendering.h"
 #include "formats/io/RowSink.h"
 #include "formats/TiffWriter.h"
@@ -116,7 +116,7 @@ std::uint64_t BandMemoryBudget(const ConversionJob& job) {
 }
 
 bool CanRenderInBands(const ConversionJob& job) {
-  return job.imageType == kImageTypeMultiPageTIFF || platform::TakesRowsInOrder(ImageTypeIdentifier(job.imageType));
+  return ImageTypeHas(job.imageType, kImageMultiPage) || platform::TakesRowsInOrder(job.imageType);
 }
 
 int BandRows(std::uint64_t budget, std::size_t bytesPerRow, int height) {
@@ -129,7 +129,7 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
                        bool renderOnly, std::string& failure) {
   try {
     if (renderOnly) return DrawBands(job, page, nullptr, failure);
-    if (job.imageType == kImageTypeMultiPageTIFF) {
+    if (ImageTypeHas(job.imageType, kImageMultiPage)) {
       const auto sink = platform::BeginTIFFPage(tiffFile, page.width, page.height, static_cast<int>(page.model),
                                                 job.resolutionX, job.resolutionY, index, pagesInRun, false);
       if (sink && DrawBands(job, page, sink.get(), failure) && !PageStopped(*page.watched, failure) &&
@@ -144,16 +144,15 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::Multi
     }
     StreamedFile file(outputPath, job.placement);
     const platform::PageShape shape{page.width, page.height, page.model, true};  // drawn over opaque white
-    const std::string identifier = ImageTypeIdentifier(job.imageType);
     const platform::ImageProperties properties = CreateImageProperties(job, &page.watched->StopFlag());
-    const auto sink = platform::CreateRowSink(identifier, shape, properties, file);
+    const auto sink = platform::CreateRowSink(job.imageType, shape, properties, file);
     // A writer that fails while its file does not says nothing of why.
     const auto writeFailure = [&](std::string otherwise) {
       failure = file.Error() != 0 ? WriteFailureReason(file.Error(), outputPath) : std::move(otherwise);
       return false;
     };
     if (!sink) {
-      std::string refusal = platform::RowSinkRefusal(identifier, shape, properties);
+      std::string refusal = platform::RowSinkRefusal(job.imageType, shape, properties);
       return writeFailure(refusal.empty() ? "this image type cannot hold a page of " + SizeText(page)
                                           : std::move(refusal));
     }

@@ -22,7 +22,7 @@ class PageWatch;
 
 struct ConversionJob {
   float compressionQuality = 0.0f;
-  std::int32_t imageType = 0;
+  ImageType imageType{};
   ColorModel colorModel = ColorModel::RGB;
   float resolutionX = 0.0f;
   float resolutionY = 0.0f;

@@ -5,6 +5,8 @@
 #include "convert/ConversionJob.h"
 #include "convert/ConvertOpenDocument.h"
 #include "convert/DrawOnly.h"
+#include "convert/ImageFiles.h"
+#include "pictavel/OutputRun.h"
 #include "convert/PageConversionRun.h"
 #include "formats/ImageEncoder.h"
 #include "formats/ImageWriters.h"
@@ -104,12 +106,6 @@ std::string LockedReason(const platform::PdfDocument& document, bool passwordGiv
                          : "damaged beyond repair (the repaired file is locked by a password)";
   }
   return passwordGiven ? "wrong password" : "a password is needed";
-}
-
-bool CanWriteImageType(std::int32_t imageType) {
-  if (imageType < 1 || imageType > kLastImageType) return false;
-  // The multi-page TIFF has a writer of its own.
-  return imageType == kImageTypeMultiPageTIFF || platform::HasImageEncoder(ImageTypeIdentifier(imageType));
 }
 
 ConversionReport ConvertPDFToImages(const ImageConversion& request) { return Run(request, false); }

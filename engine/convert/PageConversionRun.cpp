@@ -7,7 +7,7 @@
 
 #include "pictavel/ConvertPDFToImages.h"
 #include "output/FileOutput.h"
-#include "formats/ImageWriters.h"
+#include "convert/ImageFiles.h"
 #include "convert/PageRendering.h"
 #include "convert/PageWatch.h"
 #include "convert/PageWorkers.h"
@@ -86,10 +86,11 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
 
   const std::string baseName = job.outputBaseName ? *job.outputBaseName : job.sourcePath.stem().string();
   const std::int64_t pagesInRun = span.last - span.first + 1;
-  if (span.first == span.last && job.imageType == kImageTypeMultiPageTIFF) job.imageType = kImageTypeTIFF;
-  if (span.last >= span.first && job.imageType != kImageTypeMultiPageTIFF &&
-      !CanWriteImageType(job.imageType)) {
-    job.documentFailure = "this system has no encoder for image type " + std::to_string(job.imageType);
+  // One page of the multi-page type is a plain TIFF file.
+  if (span.first == span.last && ImageTypeHas(job.imageType, kImageMultiPage)) job.imageType = ImageType::TIFF;
+  const bool multiPage = ImageTypeHas(job.imageType, kImageMultiPage);
+  if (span.last >= span.first && !multiPage && !CanWriteImageType(job.imageType)) {
+    job.documentFailure = "this system has no encoder for image type " + std::to_string(CodeOf(job.imageType));
     job.MarkFailed();
     return false;
   }
@@ -100,7 +101,7 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
   job.placement.Protect(job.sourcePath);
 
   const int workerLimit = PageWorkerLimit();
-  const bool sequential = job.imageType == kImageTypeMultiPageTIFF || pagesInRun < 2 || workerLimit == 1;
+  const bool sequential = multiPage || pagesInRun < 2 || workerLimit == 1;
   // Hands out only a few pages ahead of the workers: a document may claim
   // far more pages than it has, and the run ends at the first that fails.
   const std::size_t queueLimit = static_cast<std::size_t>(workerLimit) * 2;
@@ -125,7 +126,7 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
       // handing them out at all spares a walk over every page claimed.
       if (job.IsCancelled() || job.Failed()) break;
       const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
-      const std::string name = pageCount >= 2 && job.imageType != kImageTypeMultiPageTIFF
+      const std::string name = pageCount >= 2 && !multiPage
                                    ? PageName(baseName, number, digitCount)
                                    : baseName;
       // The wanted name only: the free name is found when the file is
@@ -134,7 +135,7 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
       const std::filesystem::path outputPath =
           job.destinationFolder / (extension.empty() ? name : name + "." + extension);
       if (sequential) {
-        if (job.imageType == kImageTypeMultiPageTIFF && index == 0) {
+        if (multiPage && index == 0) {
           tiffFile = std::make_unique<platform::MultiPageTiffFile>(
               outputPath,
               [&job, outputPath](const std::filesystem::path& temporary, std::string& failure) {

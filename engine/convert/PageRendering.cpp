@@ -12,7 +12,7 @@
 
 #include "convert/BandedRendering.h"
 #include "output/FileOutput.h"
-#include "formats/ImageWriters.h"
+#include "convert/ImageFiles.h"
 #include "convert/PageWatch.h"
 #include "pictavel/OutputNames.h"
 #include "formats/TiffWriter.h"
@@ -29,7 +29,7 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
 ColorSpaceModel BitmapModel(const ConversionJob& job) {
-  if (job.imageType == kImageTypeTIFFCMYK) return ColorSpaceModel::CMYK;
+  if (ImageTypeHas(job.imageType, kImageAlwaysCMYK)) return ColorSpaceModel::CMYK;
   if (job.colorModel == ColorModel::Gray) return ColorSpaceModel::Gray;
   if (job.colorModel == ColorModel::CMYK) return ColorSpaceModel::CMYK;
   return ColorSpaceModel::RGB;
@@ -196,7 +196,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
     // A writer that takes R G B rows gets them without the alpha byte that
     // every pixel of a page drawn over white would carry as 255.
     const bool packed =
-        model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(ImageTypeIdentifier(job.imageType));
+        model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(job.imageType);
     const std::size_t bufferBytes =
         (packed ? 3 : 4) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));
@@ -220,10 +220,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
     if (ShouldStop(job)) return StoppedPage(job, failure);
     if (job.renderOnly) return true;
 
-    if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorSpaceModel::CMYK && job.imageType == kImageTypeJPEG) {
-      return WriteCMYKJPEG(job, bitmap.width, bitmap.height, bitmap.data, outputPath, &failure);
-    }
-    if (job.imageType == kImageTypeMultiPageTIFF) {
+    if (ImageTypeHas(job.imageType, kImageMultiPage)) {
       if (platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
                                   job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
         return true;

@@ -121,22 +121,10 @@ std::unique_ptr<RowSink> CreateBMPRowSink(const PageShape& shape, const ImagePro
                                           ByteOutput& output) {
   const BmpLayout layout = LayoutOf(shape);
   if (layout.fileSize > UINT32_MAX) return nullptr;
+  output.Reserve(layout.fileSize);
   auto sink = std::make_unique<BmpSink>(shape, layout, output);
   if (!sink->Start(properties)) return nullptr;
   return sink;
-}
-
-bool EncodeBMPImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  return WriteGuarded(out, [&] {
-    VectorOutput output(out);
-    const PageShape shape{image.width, image.height, image.model, true};  // BMP keeps no alpha either way
-    if (LayoutOf(shape).fileSize > UINT32_MAX) return false;
-    out.reserve(LayoutOf(shape).fileSize);
-    const auto sink = CreateBMPRowSink(shape, properties, output);
-    return sink && WriteWholeBitmap(*sink, image);
-  });
 }
 
 }  // namespace pictavel::platform

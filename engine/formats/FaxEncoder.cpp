@@ -73,18 +73,4 @@ std::unique_ptr<RowSink> CreateFaxRowSink(const PageShape& shape, const ImagePro
   return sink;
 }
 
-bool EncodeFaxImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  bool written = false;
-  {
-    VectorOutput output(out);
-    const PageShape shape{image.width, image.height, image.model, true};  // one bit a pixel: no alpha
-    const auto sink = CreateFaxRowSink(shape, properties, output);
-    written = sink && WriteWholeBitmap(*sink, image);
-  }
-  if (!written) out.clear();
-  return written;
-}
-
 }  // namespace pictavel::platform

@@ -11,16 +11,13 @@
 
 namespace pictavel::platform {
 
-// The "public.fax" encoder: one bilevel page, CCITT Group 4, min-is-white,
+// The fax writer: one bilevel page, CCITT Group 4, min-is-white,
 // bits filled most significant first, the whole page in one strip, with the
 // page tags of a fax file (subfile type page, page 1 of 1). A pixel is black
 // when its luma is below half; transparency counts as white paper. The
 // given resolution is kept (a fax machine's 204 x 196 only when none is
 // given), since a page scaled to fax resolution would no longer match the
 // pixel size the user asked for.
-bool EncodeFaxImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order.
 std::unique_ptr<RowSink> CreateFaxRowSink(const PageShape& shape, const ImageProperties& properties,
                                           ByteOutput& output);
 

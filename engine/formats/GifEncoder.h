@@ -10,7 +10,7 @@
 
 namespace pictavel::platform {
 
-// The "com.compuserve.gif" encoder, one 8-bit palette image. Gray bitmaps use a
+// The GIF encoder, one 8-bit palette image. Gray bitmaps use a
 // palette of the 256 grays as they are; RGB and CMYK (as RGB) go through a
 // quantiser that keeps pure white exact, since giflib's own quantiser works
 // at 5 bits per channel and turns a white page grey. With `hasAlpha`, pixels

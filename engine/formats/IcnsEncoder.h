@@ -1,4 +1,4 @@
-// Apple icon files ("com.apple.icns") of page bitmaps.
+// Apple icon files of page bitmaps.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace pictavel::platform {
 
-// The "com.apple.icns" encoder: an 'icns' container with the page fitted
+// The Apple icon encoder: an 'icns' container with the page fitted
 // into transparent squares of 128, 256, 512 and 1024 pixels, each element a
 // PNG (ic07, ic08, ic09, ic10). Icons have no resolution; the properties are
 // not read.

@@ -1,4 +1,4 @@
-// Windows icon files ("com.microsoft.ico") of page bitmaps.
+// Windows icon files of page bitmaps.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace pictavel::platform {
 
-// The "com.microsoft.ico" encoder: an icon directory of four PNG-compressed
+// The Windows icon encoder: an icon directory of four PNG-compressed
 // images, the page fitted into transparent squares of 16, 32, 48 and 256
 // pixels; each entry records its PNG's own bits per pixel. Icons have no
 // resolution; the properties are not read.

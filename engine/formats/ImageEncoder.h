@@ -1,13 +1,13 @@
-// Image encoders by type identifier ("public.png", "public.jpeg", ...): the
-// page bitmap goes in, the encoded file's bytes come out.
+// Encoding a whole page bitmap for an image type: the bitmap goes in, the
+// encoded file's bytes come out.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "pictavel/ImageFormats.h"
 #include "pictavel/PageBitmap.h"
 
 namespace pictavel::platform {
@@ -32,15 +32,15 @@ inline bool StopRequested(const ImageProperties& properties) {
   return properties.stop != nullptr && properties.stop->load(std::memory_order_relaxed);
 }
 
-// True when an encoder stands behind the identifier.
-bool HasImageEncoder(const std::string& typeIdentifier);
+// True when an encoder stands behind the type.
+bool HasImageEncoder(ImageType type);
 
 // True when the type's encoder takes a PageBitmap with packedRgb set.
-bool AcceptsPackedRgb(const std::string& typeIdentifier);
+bool AcceptsPackedRgb(ImageType type);
 
 // Encodes one image into `out` (replacing its content). False when the type
 // has no encoder or encoding failed; `out` is then unspecified.
-bool EncodeImageToBuffer(const std::string& typeIdentifier, const PageBitmap& image,
-                         const ImageProperties& properties, std::vector<std::uint8_t>& out);
+bool EncodeImageToBuffer(ImageType type, const PageBitmap& image, const ImageProperties& properties,
+                         std::vector<std::uint8_t>& out);
 
 }  // namespace pictavel::platform

@@ -312,9 +312,4 @@ std::string JPEG2000Refusal(const PageShape& shape, const ImageProperties& prope
          " pixels wide fit)";
 }
 
-bool EncodeJPEG2000Image(const PageBitmap& image, const ImageProperties& properties,
-                         std::vector<std::uint8_t>& out) {
-  return EncodeThroughRowSink(CreateJPEG2000RowSink, true, image, properties, out);
-}
-
 }  // namespace pictavel::platform

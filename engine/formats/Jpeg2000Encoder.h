@@ -12,7 +12,7 @@
 
 namespace pictavel::platform {
 
-// The "public.jpeg-2000" encoder. Lossy quality 1.0 is lossless (reversible
+// The JPEG 2000 writer. Lossy quality 1.0 is lossless (reversible
 // 5/3 wavelet); below that the irreversible 9/7 wavelet aims at a peak
 // signal-to-noise ratio that rises with the quality (0.8 when not given).
 // Gray stays gray; CMYK becomes RGB; RGB keeps a straight alpha channel when
@@ -22,10 +22,7 @@ namespace pictavel::platform {
 // resolution. The page goes to OpenJPEG in square tiles whose side is chosen
 // so that its working memory fits `workingMemory`; the stop flag is looked
 // at between tiles.
-bool EncodeJPEG2000Image(const PageBitmap& image, const ImageProperties& properties,
-                         std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order: they wait in a strip one
+// Rows arrive in order: they wait in a strip one
 // tile high. An RGB page keeps straight alpha (when `hasAlpha` is set)
 // unless the shape promises it opaque. Null when no tile size keeps the
 // encoder within `workingMemory`.

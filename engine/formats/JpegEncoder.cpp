@@ -255,20 +255,4 @@ std::unique_ptr<RowSink> CreateJPEGRowSink(const PageShape& shape, const ImagePr
   return MakeJpegSink(FormatOf(shape), SettingsOf(properties), output);
 }
 
-bool EncodeJPEGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  bool written = false;
-  try {
-    VectorOutput output(out);
-    const PageShape shape{image.width, image.height, image.model, true};  // JPEG keeps no alpha either way
-    const auto sink = MakeJpegSink(FormatOf(shape), SettingsOf(properties), output);
-    written = sink && WriteWholeBitmap(*sink, image);
-  } catch (const std::bad_alloc&) {
-    written = false;
-  }
-  if (!written) out.clear();
-  return written;
-}
-
 }  // namespace pictavel::platform

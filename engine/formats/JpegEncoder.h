@@ -23,13 +23,10 @@ std::vector<std::uint8_t> EncodeJPEGToMemory(int width, int height, const std::u
                                              int jpegInputColorSpace, int xDensity, int yDensity, int quality,
                                              bool invertSamples = false);
 
-// The "public.jpeg" encoder: RGB bitmaps lose their alpha, CMYK is stored
+// The JPEG writer: RGB bitmaps lose their alpha, CMYK is stored
 // inverted with an Adobe marker, quality is the lossy quality times 100
 // truncated (0.8 when not given), densities are the resolutions truncated
 // (72 when not given).
-bool EncodeJPEGImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order.
 std::unique_ptr<RowSink> CreateJPEGRowSink(const PageShape& shape, const ImageProperties& properties,
                                            ByteOutput& output);
 

@@ -9,7 +9,7 @@
 
 namespace pictavel::platform {
 
-// The "com.apple.macpaint-image" encoder. The format has one size only
+// The MacPaint encoder. The format has one size only
 // (8 x 10 inches at 72 dots per inch), so the page is scaled to fit it with
 // its aspect ratio kept and centred on white; its luma (over white) is
 // Atkinson-dithered to black and white, which keeps type crisp and flat

@@ -197,17 +197,4 @@ std::unique_ptr<RowSink> CreateOpenEXRRowSink(const PageShape& shape, const Imag
   }
 }
 
-bool EncodeOpenEXRImage(const PageBitmap& image, const ImageProperties& properties,
-                        std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  VectorOutput output(out);
-  const auto sink = CreateOpenEXRRowSink(ShapeOf(image), properties, output);
-  if (!sink || !WriteWholeBitmap(*sink, image)) {
-    out.clear();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace pictavel::platform

@@ -11,17 +11,14 @@
 
 namespace pictavel::platform {
 
-// The "com.ilm.openexr-image" encoder: half-float samples of linear light
+// The OpenEXR writer: half-float samples of linear light
 // (the sRGB transfer curve undone), ZIP compressed, Rec. 709 primaries. Gray
 // becomes a luminance channel Y; RGB becomes R, G, B, with an A channel and
 // colour premultiplied by it, as OpenEXR expects, when some pixel is not
 // opaque (a missing A channel reads as opaque); CMYK becomes R, G, B. The
 // resolution, when given, is the xDensity attribute in dots per inch with
 // the pixel aspect ratio carrying the vertical resolution.
-bool EncodeOpenEXRImage(const PageBitmap& image, const ImageProperties& properties,
-                        std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order; an RGB page keeps its alpha
+// Rows arrive in order; an RGB page keeps its alpha
 // channel unless the shape promises it opaque.
 std::unique_ptr<RowSink> CreateOpenEXRRowSink(const PageShape& shape, const ImageProperties& properties,
                                               ByteOutput& output);

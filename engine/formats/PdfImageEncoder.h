@@ -1,5 +1,5 @@
-// One-page PDF files that hold a page bitmap as an image ("com.adobe.pdf",
-// and "com.adobe.illustrator.ai-image": Illustrator files are PDF inside).
+// One-page PDF files that hold a page bitmap as an image (the PDF and the
+// Illustrator types: Illustrator files are PDF inside).
 #pragma once
 
 #include <cstdint>

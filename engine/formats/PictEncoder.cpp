@@ -209,9 +209,4 @@ std::unique_ptr<RowSink> CreatePICTRowSink(const PageShape& shape, const ImagePr
   return sink;
 }
 
-bool EncodePICTImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  // PICT keeps no alpha either way.
-  return EncodeThroughRowSink(CreatePICTRowSink, false, image, properties, out);
-}
-
 }  // namespace pictavel::platform

@@ -11,7 +11,7 @@
 
 namespace pictavel::platform {
 
-// The "com.apple.pict" encoder: the 512-byte leading space, an extended
+// The PICT writer: the 512-byte leading space, an extended
 // version 2 header whose frame is the page at 72 dots per inch and whose
 // resolution is the real one, then the pixels at full resolution in
 // DirectBitsRect opcodes (32-bit pixels, PackBits by component). QuickDraw
@@ -19,9 +19,7 @@ namespace pictavel::platform {
 // strips. Gray and CMYK pages are stored as RGB; alpha is not kept (the
 // colour is stored as composited over black, like the other writers without
 // alpha). Sides above 32767 pixels, QuickDraw's coordinate range, fail.
-bool EncodePICTImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order. Strips after the first wait
+// Rows arrive in order. Strips after the first wait
 // in the output's scratch space until the last row.
 std::unique_ptr<RowSink> CreatePICTRowSink(const PageShape& shape, const ImageProperties& properties,
                                            ByteOutput& output);

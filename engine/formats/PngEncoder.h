@@ -12,7 +12,7 @@
 
 namespace pictavel::platform {
 
-// The "public.png" encoder, 8 bits per sample. RGB bitmaps become RGBA with
+// The PNG encoder, 8 bits per sample. RGB bitmaps become RGBA with
 // straight (un-premultiplied) alpha when `hasAlpha` is set and some pixel is
 // not opaque, RGB otherwise (an alpha channel of 255 everywhere shows nothing);
 // gray stays gray; CMYK, which PNG cannot hold, becomes RGB. The resolution,

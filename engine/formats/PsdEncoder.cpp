@@ -150,9 +150,4 @@ std::unique_ptr<RowSink> CreatePhotoshopRowSink(const PageShape& shape, const Im
   return sink;
 }
 
-bool EncodePhotoshopImage(const PageBitmap& image, const ImageProperties& properties,
-                          std::vector<std::uint8_t>& out) {
-  return EncodeThroughRowSink(CreatePhotoshopRowSink, true, image, properties, out);
-}
-
 }  // namespace pictavel::platform

@@ -240,8 +240,4 @@ std::unique_ptr<RowSink> CreateSGIRowSink(const PageShape& shape, const ImagePro
   return sink;
 }
 
-bool EncodeSGIImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  return EncodeThroughRowSink(CreateSGIRowSink, true, image, properties, out);
-}
-
 }  // namespace pictavel::platform

@@ -11,14 +11,12 @@
 
 namespace pictavel::platform {
 
-// The "com.sgi.sgi-image" encoder: 8 bits per channel, one channel for gray
+// The SGI writer: 8 bits per channel, one channel for gray
 // pages, three (R G B) for RGB and CMYK pages, four with straight alpha when
 // an RGB page has transparency. Run-length encoded, or stored verbatim when
 // that comes out smaller. The format holds no resolution. Sides above 65535
 // pixels fail.
-bool EncodeSGIImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order; an RGB page keeps straight
+// Rows arrive in order; an RGB page keeps straight
 // alpha unless the shape promises it opaque.
 std::unique_ptr<RowSink> CreateSGIRowSink(const PageShape& shape, const ImageProperties& properties,
                                           ByteOutput& output);

@@ -114,8 +114,4 @@ std::unique_ptr<RowSink> CreateTargaRowSink(const PageShape& shape, const ImageP
   return std::make_unique<TgaSink>(shape, output);
 }
 
-bool EncodeTargaImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  return EncodeThroughRowSink(CreateTargaRowSink, true, image, properties, out);
-}
-
 }  // namespace pictavel::platform

@@ -11,14 +11,12 @@
 
 namespace pictavel::platform {
 
-// The "com.truevision.tga-image" encoder: run-length encoded, first row at
+// The Targa writer: run-length encoded, first row at
 // the top. Gray pages are 8-bit gray; RGB pages 24-bit, or 32-bit with
 // straight alpha when the page has transparency (declared so in a TGA 2.0
 // extension area); CMYK pages become 24-bit RGB. The format holds no
 // resolution. Sides above 65535 pixels fail.
-bool EncodeTargaImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order; an RGB page keeps straight
+// Rows arrive in order; an RGB page keeps straight
 // alpha unless the shape promises it opaque.
 std::unique_ptr<RowSink> CreateTargaRowSink(const PageShape& shape, const ImageProperties& properties,
                                             ByteOutput& output);

@@ -104,17 +104,4 @@ std::unique_ptr<RowSink> CreateTIFFRowSink(const PageShape& shape, const ImagePr
   return MakeTiffSink(shape, properties, output);
 }
 
-bool EncodeTIFFImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!IsReadableBitmap(image)) return false;
-  bool written = false;
-  {
-    VectorOutput output(out);
-    const auto sink = MakeTiffSink(ShapeOf(image), properties, output);
-    written = sink && WriteWholeBitmap(*sink, image);
-  }
-  if (!written) out.clear();
-  return written;
-}
-
 }  // namespace pictavel::platform

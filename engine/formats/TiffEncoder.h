@@ -11,14 +11,12 @@
 
 namespace pictavel::platform {
 
-// The "public.tiff" encoder, 8 bits per sample, LZW when the TIFF
+// The TIFF writer, 8 bits per sample, LZW when the TIFF
 // compression property is 5, uncompressed otherwise. RGB bitmaps become RGB,
 // or RGBA with associated (premultiplied) alpha when any pixel is not opaque;
 // CMYK becomes separated CMYK; gray is min-is-black. The resolution, when
 // given, is recorded in dots per inch.
-bool EncodeTIFFImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order; an RGB page gets its alpha
+// Rows arrive in order; an RGB page gets its alpha
 // channel unless the shape promises it opaque. A page whose samples pass
 // 4 GiB is written as BigTIFF.
 std::unique_ptr<RowSink> CreateTIFFRowSink(const PageShape& shape, const ImageProperties& properties,

@@ -71,9 +71,4 @@ std::unique_ptr<RowSink> CreateXBitmapRowSink(const PageShape& shape, const Imag
   return std::make_unique<XbmSink>(shape, output);
 }
 
-bool EncodeXBitmapImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
-  // One bit a pixel: no alpha either way.
-  return EncodeThroughRowSink(CreateXBitmapRowSink, false, image, properties, out);
-}
-
 }  // namespace pictavel::platform

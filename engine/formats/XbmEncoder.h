@@ -11,13 +11,10 @@
 
 namespace pictavel::platform {
 
-// The "public.xbitmap-image" encoder: X11 bitmap text whose identifiers are
+// The X bitmap writer: X11 bitmap text whose identifiers are
 // page_width, page_height and page_bits (a fixed name: the file name may
 // hold anything, an identifier may not). A pixel is black when its luma,
 // over white, is below half. The format holds no resolution.
-bool EncodeXBitmapImage(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out);
-
-// The same file from rows that arrive in order.
 std::unique_ptr<RowSink> CreateXBitmapRowSink(const PageShape& shape, const ImageProperties& properties,
                                               ByteOutput& output);
 

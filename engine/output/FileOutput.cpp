@@ -12,8 +12,6 @@
 #include <fstream>
 #include <string>
 
-#include "formats/ImageWriters.h"
-
 namespace pictavel {
 
 namespace {

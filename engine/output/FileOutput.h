@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "pictavel/ByteOutput.h"
 #include "pictavel/OutputRun.h"
-#include "formats/io/RowSink.h"
 
 namespace pictavel {
 
@@ -50,6 +50,12 @@ void RemoveTemporary(const std::filesystem::path& temporary, const OutputPlaceme
 // temporary file is then left as it is.
 std::filesystem::path PublishFile(const std::filesystem::path& temporary, const std::filesystem::path& wanted,
                                   const OutputPlacement& placement, int& error);
+
+// Writes `bytes` under a temporary name in the folder of `path` and
+// publishes it there, so no half file ever stands under a final name and
+// nothing is replaced that `placement` does not allow.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                         const OutputPlacement& placement = {}, std::string* failure = nullptr);
 
 // A sentence for the user on why writing `path` failed with `error`.
 std::string WriteFailureReason(int error, const std::filesystem::path& path);

@@ -11,12 +11,6 @@ namespace pictavel {
 
 namespace {
 
-// The version this program reports for the running system: new enough for
-// every version test the program makes.
-constexpr int kSystemMajor = 99;
-constexpr int kSystemMinor = 0;
-constexpr int kSystemPatch = 0;
-
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
@@ -28,12 +22,6 @@ bool IsDirectory(const fs::path& path) {
 }
 
 }  // namespace
-
-int CompareSystemVersion(int major, int minor, int patch) {
-  if (kSystemMajor != major) return kSystemMajor - major;
-  if (kSystemMinor != minor) return kSystemMinor - minor;
-  return kSystemPatch - patch;
-}
 
 std::optional<fs::path> GetUniqueFolderPath(const fs::path& parent, const std::string& name, bool create) {
   const auto candidateFor = [&](long n) { return n == 0 ? parent / name : parent / (name + " " + std::to_string(n)); };

@@ -285,7 +285,7 @@ void ExportTest::requestFromPanel() {
 
   ImageConversion request;
   QVERIFY(delegate_->exportRun().GetConversionSettings(&request));
-  QCOMPARE(request.options.imageType, expectedType);
+  QCOMPARE(CodeOf(request.options.imageType), expectedType);
   QCOMPARE(request.options.compressionQuality, expectedQuality);
   QCOMPARE(request.options.resolution, expectedResolution);
   QCOMPARE(int(request.options.colorModel), 1);
@@ -460,7 +460,7 @@ void ExportTest::progressSheetSteps() {
 
 void ExportTest::progressSheetOfARealExport() {
   Add(Place({"F1040.PDF>F1040.PDF", "rotate-180.pdf>rotate-180.pdf", "tracemonkey.pdf>tracemonkey.pdf"}), false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("10"));
   SetPages(*delegate_, 2, QStringLiteral("3"), QStringLiteral("4"));
   ConvertAllInto(NewFolder(QStringLiteral("out")));
@@ -484,7 +484,7 @@ void ExportTest::progressSheetOfARealExport() {
 void ExportTest::cancelDuringTheSecondDocument() {
   Add(Place({"tracemonkey.pdf>d1.pdf", "tracemonkey.pdf>d2.pdf", "tracemonkey.pdf>d3.pdf", "tracemonkey.pdf>d4.pdf"}),
       false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("100"));
   const QString destination = NewFolder(QStringLiteral("out"));
   ConvertAllInto(destination);
@@ -539,7 +539,7 @@ void ExportTest::closingReport() {
   QFETCH(QString, answer);
   Add(Place({"rotate-180.pdf>a.pdf", "rotate-270.pdf>b.pdf"}), false);
   for (const QString& path : broken) Break(path);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("10"));
   OpenedUrls opened;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
@@ -577,7 +577,7 @@ void ExportTest::dragOutConvertsExactlyThoseRows() {
   QFETCH(bool, converts);
   Add(Place({"F1040.PDF>Report.pdf", "rotate-180.pdf>middle.pdf", "rotate-270.pdf>last.pdf"}), false);
   delegate_->imageListTable()->selectRow(1);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("10"));
   SetPages(*delegate_, 2, QStringLiteral("1"), QString::number(lastPage));
   const QString destination = NewFolder(QStringLiteral("drop"));
@@ -600,7 +600,7 @@ void ExportTest::dragOutConvertsExactlyThoseRows() {
 
 void ExportTest::quitWhileAnExportRuns() {
   Add(Place({"long-234-pages.pdf>book.pdf", "tracemonkey.pdf>later.pdf"}), false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("72"));
   const QString destination = NewFolder(QStringLiteral("out"));
   ConvertAllInto(destination);

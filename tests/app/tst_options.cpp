@@ -80,7 +80,7 @@ void OptionsTest::enablingByImageType() {
   QFETCH(bool, resolution);
   QFETCH(bool, quality);
   // From the opposite state, so that every control has to change.
-  SelectImageType(*delegate_, resolution ? kImageTypeGIF : kImageTypeJPEG);
+  SelectImageType(*delegate_, resolution ? CodeOf(ImageType::GIF) : CodeOf(ImageType::JPEG));
   SelectImageType(*delegate_, type);
   for (const char* name : {"imageResolutionPopUpOutlet", "resolutionStaticText", "resolutionDpiStaticText"}) {
     QVERIFY2(Control<QWidget>(name)->isEnabled() == resolution, name);
@@ -271,7 +271,7 @@ void OptionsTest::quitStoresTheFourOptionsAndKeepsTheOtherKeys() {
   QVERIFY(WritePreferencesFile({{pref::kOverWriteExistingFile, true}, {pref::kPassword, "x"}, {pref::kImageType, 4}},
                                kGeneralPreferencesFileFormat));
   Control<QCheckBox>("createSeparateFolderForEachFileButtonOutlet")->setChecked(false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetQuality(*delegate_, 0.29);
   SetResolutionText(*delegate_, QStringLiteral("300"));
   delegate_->options().WriteGeneralPrefOptions();

@@ -315,7 +315,7 @@ void PreferencesTest::handEditedValuesShowTheValueUsed() {
   // The watch folder converts with what the tab shows.
   WatchSettings watch;
   GetConversionSettingsForWatchFolder(file, QString(), &watch);
-  QCOMPARE(watch.request.options.imageType, type);
+  QCOMPARE(CodeOf(watch.request.options.imageType), type);
   QCOMPARE(QString::number(watch.request.options.resolution), resolution);
   QCOMPARE(watch.request.resizeOptions.width, 0.0);
   if (watch.request.resizeEnabled)
@@ -424,31 +424,31 @@ void PreferencesTest::controlTabSwitchesTabs() {
 void PreferencesTest::appliedValuesSurviveQuitAndRelaunch() {
   QVERIFY(WritePreferencesFile({{pref::kImageType, 4}, {pref::kColorModel, 3}}, kGeneralPreferencesFileFormat));
   // A choice in the main window is a stored default the tab shows.
-  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), kImageTypePNG);
-  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(kImageTypePNG));
+  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), CodeOf(ImageType::PNG));
+  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(CodeOf(ImageType::PNG)));
   delegate_->preferences().Preferences();
-  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypePNG});
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), CodeOf(ImageType::PNG));
 
-  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeTIFF);
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::TIFF));
   ui_->prefResolutionTypePopUpButtonOutlet->setEditText(QStringLiteral("300"));
   ui_->applyButtonOutlet->click();
   ui_->doneButtonOutlet->click();
   // The main window shows what was applied, so quitting keeps it.
-  QCOMPARE(delegate_->options().SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(delegate_->options().SelectedImageType(), CodeOf(ImageType::TIFF));
   QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
   delegate_->options().WriteGeneralPrefOptions();
   delegate_.reset();
 
   const QVariantMap file = GeneralFile();
-  QCOMPARE(file.value(pref::kImageType), QVariant(kImageTypeTIFF));
+  QCOMPARE(file.value(pref::kImageType), QVariant(CodeOf(ImageType::TIFF)));
   QCOMPARE(file.value(pref::kImageResolutionOption), QVariant(300));
   QCOMPARE(file.value(pref::kColorModel), QVariant(3));
   delegate_ = std::make_unique<AppDelegate>(TestSettings());
   ui_ = delegate_->preferences().preferencesUi();
-  QCOMPARE(delegate_->options().SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(delegate_->options().SelectedImageType(), CodeOf(ImageType::TIFF));
   QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
   delegate_->preferences().Preferences();
-  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypeTIFF});
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), CodeOf(ImageType::TIFF));
   QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), QStringLiteral("300"));
   // Launching and opening store nothing by themselves.
   QCOMPARE(GeneralFile(), file);

@@ -495,7 +495,7 @@ void WatchFolderTest::newStartTakesNewSnapshot() {
 void WatchFolderTest::unreadableSettingsTakeTheWindowsValues() {
   QVERIFY(QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat)));
   delegate_->preferences().OpenGeneralPreferencesSettings();  // the built-in settings
-  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeBMP);
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::BMP));
   ui_->prefCreateSeparateFolderForEachFileOutlet->setChecked(false);
   ui_->doneButtonOutlet->click();  // nothing stored
   SetUpFolders(1);

@@ -83,10 +83,10 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-std::vector<std::int32_t> WritableTypes() {
-  std::vector<std::int32_t> types;
-  for (std::int32_t type = 1; type <= pictavel::kLastImageType; ++type) {
-    if (pictavel::CanWriteImageType(type)) types.push_back(type);
+std::vector<pictavel::ImageType> WritableTypes() {
+  std::vector<pictavel::ImageType> types;
+  for (const pictavel::ImageFormat& format : pictavel::ImageFormats()) {
+    if (pictavel::CanWriteImageType(format.type)) types.push_back(format.type);
   }
   return types;
 }
@@ -105,7 +105,7 @@ struct Choice {
 };
 
 void Choose(std::uint64_t h, Choice& choice) {
-  static const std::vector<std::int32_t> types = WritableTypes();
+  static const std::vector<pictavel::ImageType> types = WritableTypes();
   pictavel::ImageConversion& request = choice.request;
   pictavel::ImageConversionOptions& options = request.options;
   options.imageType = types[h % types.size()];
@@ -121,7 +121,7 @@ void Choose(std::uint64_t h, Choice& choice) {
   request.resizeOptions = {static_cast<double>(16 + h % 241), static_cast<double>(16 + (h >> 8) % 241),
                            pictavel::SizeUnit::Pixels};
   h >>= 16;
-  if (options.imageType == pictavel::kImageTypeMultiPageTIFF) {
+  if (options.imageType == pictavel::ImageType::MultiPageTIFF) {
     options.pageRangeType = pictavel::PageRange::Range;
     options.pageRangeStart = 1;
     options.pageRangeEnd = 2;
@@ -139,7 +139,7 @@ void Choose(std::uint64_t h, Choice& choice) {
   options.password = choice.password;
 }
 
-void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
+void CheckOutputs(const fs::path& folder, pictavel::ImageType type, bool converted,
                   const pictavel::ConversionReport& report) {
   std::int64_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -152,7 +152,7 @@ void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
   // A document without pages has nothing to convert; the engine answers
   // that with success and no file, and its callers tell the user.
   if (converted && files == 0 && report.pageCount > 0) Broken("converted without an output file");
-  const bool onePerPage = type != pictavel::kImageTypeMultiPageTIFF || report.firstPage == report.lastPage;
+  const bool onePerPage = type != pictavel::ImageType::MultiPageTIFF || report.firstPage == report.lastPage;
   const std::int64_t expected = onePerPage ? report.pagesWritten : (report.pagesWritten > 0 ? 1 : 0);
   if (files != expected) {
     Broken(std::to_string(files) + " files for " + std::to_string(report.pagesWritten) + " pages written");
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool converted = report.converted;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (took.count() > kRunSecondsAllowed) {
-    Broken("type " + std::to_string(choice.request.options.imageType) + " took " + std::to_string(took.count()) +
+    Broken("type " + std::to_string(pictavel::CodeOf(choice.request.options.imageType)) + " took " + std::to_string(took.count()) +
            " s under a page limit of " + std::to_string(kPageSeconds) + " s");
   }
   CheckOutputs(destination, choice.request.options.imageType, converted, report);

@@ -22,7 +22,7 @@ namespace {
 
 pictavel::ImageConversion PngRequest(std::int64_t dpi = 10) {
   pictavel::ImageConversion request;
-  request.options.imageType = pictavel::kImageTypePNG;
+  request.options.imageType = pictavel::ImageType::PNG;
   request.options.resolution = dpi;
   return request;
 }
@@ -83,7 +83,7 @@ TEST(DocumentJob, AFailedDocumentTakesItsOwnFolderAwayAndSaysWhy) {
   pages[1].mediaBox = "0 0 14400 14400";
   fixtures::WritePdf(dir.path() / "big.pdf", pages);
   pictavel::ImageConversion request = PngRequest(300);
-  request.options.imageType = pictavel::kImageTypeGIF;
+  request.options.imageType = pictavel::ImageType::GIF;
   pictavel::OutputRun run;
   request.outputRun = &run;
   DocumentJob job(request, dir.path() / "big.pdf");

@@ -39,7 +39,7 @@ WatchSettings FastSettings(const fs::path& root) {
   settings.sourceFolder = root / "in";
   settings.destinationFolder = root / "out";
   settings.moveToFolder = root / "done";
-  settings.request.options.imageType = pictavel::kImageTypePNG;
+  settings.request.options.imageType = pictavel::ImageType::PNG;
   settings.request.options.resolution = 9;
   settings.request.options.colorModel = pictavel::ColorModel::RGB;
   settings.settlingTime = 0ms;
@@ -429,7 +429,7 @@ TEST(WatchBatchTest, DestinationFailuresAreTriedAgainOnABackOff) {
 TEST(WatchBatchTest, AFullDiskSaysSoAndIsTriedAgain) {
   fixtures::TempDir root;
   WatchSettings settings = FastSettings(root.path());
-  settings.request.options.imageType = pictavel::kImageTypeBMP;
+  settings.request.options.imageType = pictavel::ImageType::BMP;
   settings.request.options.resolution = 100;
   settings.request.options.pageRangeType = pictavel::PageRange::OnePage;
   settings.request.options.pageRangeStart = 1;

@@ -31,7 +31,7 @@ struct TwoWays {
   std::filesystem::path whole;
   std::filesystem::path bands;
 };
-inline TwoWays ConvertTwoWays(const std::filesystem::path& pdf, const std::filesystem::path& dir, std::int32_t type, std::int64_t dpi,
+inline TwoWays ConvertTwoWays(const std::filesystem::path& pdf, const std::filesystem::path& dir, pictavel::ImageType type, std::int64_t dpi,
                        std::uint64_t budget, pictavel::ColorModel colorModel = pictavel::ColorModel::RGB) {
   TwoWays out{dir / "whole", dir / "bands"};
   for (const std::filesystem::path& folder : {out.whole, out.bands}) {

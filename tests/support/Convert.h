@@ -28,7 +28,7 @@ struct Request {
   pictavel::ImageConversion record;
   pictavel::ConversionReport report;
 
-  Request(std::filesystem::path src, std::filesystem::path dst, std::int32_t type = pictavel::kImageTypePNG,
+  Request(std::filesystem::path src, std::filesystem::path dst, pictavel::ImageType type = pictavel::ImageType::PNG,
           std::int64_t dpi = 20)
       : source(std::move(src)), destination(std::move(dst)) {
     record.options.imageType = type;

@@ -4,65 +4,12 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <string_view>
 
 #include "formats/io/BitmapRows.h"
-#include "formats/BmpEncoder.h"
 #include "formats/io/ByteSink.h"
-#include "formats/FaxEncoder.h"
-#include "formats/Jpeg2000Encoder.h"
-#include "formats/JpegEncoder.h"
-#include "formats/OpenExrEncoder.h"
-#include "formats/PdfImageEncoder.h"
-#include "formats/PictEncoder.h"
-#include "formats/PngEncoder.h"
-#include "formats/PsdEncoder.h"
-#include "formats/SgiEncoder.h"
-#include "formats/TgaEncoder.h"
-#include "formats/TiffEncoder.h"
-#include "formats/XbmEncoder.h"
 
 namespace pictavel::platform {
 namespace {
-
-using RefusalReason = std::string (*)(const PageShape&, const ImageProperties&);
-
-struct SinkEntry {
-  std::string_view typeIdentifier;
-  RowSinkMaker make;
-  RefusalReason refusal = nullptr;  // for writers refused by the page's limits, not the format's
-};
-
-// The formats whose files can be written from the top row down; the others
-// need the whole page at once.
-constexpr SinkEntry kSinks[] = {
-    {"public.png", CreatePNGRowSink},
-    {"public.tiff", CreateTIFFRowSink},
-    {"public.jpeg", CreateJPEGRowSink},
-    {"com.microsoft.bmp", CreateBMPRowSink},
-    {"com.truevision.tga-image", CreateTargaRowSink},
-    {"public.xbitmap-image", CreateXBitmapRowSink},
-    {"com.adobe.pdf", CreatePDFRowSink},
-    {"com.adobe.illustrator.ai-image", CreatePDFRowSink},
-    {"com.ilm.openexr-image", CreateOpenEXRRowSink},
-    {"public.fax", CreateFaxRowSink},
-    {"com.adobe.photoshop-image", CreatePhotoshopRowSink},
-    {"com.sgi.sgi-image", CreateSGIRowSink},
-    {"com.apple.pict", CreatePICTRowSink},
-    {"public.jpeg-2000", CreateJPEG2000RowSink, JPEG2000Refusal},
-};
-
-const SinkEntry* FindEntry(std::string_view typeIdentifier) {
-  for (const SinkEntry& entry : kSinks) {
-    if (entry.typeIdentifier == typeIdentifier) return &entry;
-  }
-  return nullptr;
-}
-
-RowSinkMaker FindSink(std::string_view typeIdentifier) {
-  const SinkEntry* entry = FindEntry(typeIdentifier);
-  return entry != nullptr ? entry->make : nullptr;
-}
 
 // Memory that owns its bytes, for scratch space beside in-memory files.
 class MemoryOutput final : public ByteOutput {
@@ -131,25 +78,27 @@ PageShape ShapeOf(const PageBitmap& image) {
   return {image.width, image.height, image.model, image.model != ColorSpaceModel::RGB || IsOpaque(image), packed};
 }
 
-std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
-                                       const ImageProperties& properties, ByteOutput& output) {
-  const RowSinkMaker make = FindSink(typeIdentifier);
-  if (make == nullptr || shape.width <= 0 || shape.height <= 0) return nullptr;
-  if (shape.packedRgb && !AcceptsPackedRgb(typeIdentifier)) return nullptr;
+std::unique_ptr<RowSink> CreateRowSink(ImageType type, const PageShape& shape, const ImageProperties& properties,
+                                       ByteOutput& output) {
+  const ImageFormat* format = FindImageFormat(type);
+  if (format == nullptr || format->rows == nullptr || shape.width <= 0 || shape.height <= 0) return nullptr;
+  if (shape.packedRgb && !format->Has(kImageTakesPackedRgb)) return nullptr;
   try {
-    return make(shape, properties, output);
+    return format->rows(shape, properties, output);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-std::string RowSinkRefusal(const std::string& typeIdentifier, const PageShape& shape,
-                           const ImageProperties& properties) {
-  const SinkEntry* entry = FindEntry(typeIdentifier);
-  return entry != nullptr && entry->refusal != nullptr ? entry->refusal(shape, properties) : std::string();
+std::string RowSinkRefusal(ImageType type, const PageShape& shape, const ImageProperties& properties) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format != nullptr && format->rowRefusal != nullptr ? format->rowRefusal(shape, properties) : std::string();
 }
 
-bool TakesRowsInOrder(const std::string& typeIdentifier) { return FindSink(typeIdentifier) != nullptr; }
+bool TakesRowsInOrder(ImageType type) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format != nullptr && format->WritesInBands();
+}
 
 bool WriteWholeBitmap(RowSink& sink, const PageBitmap& image) { return sink.Rows(image) && sink.Finish(); }
 

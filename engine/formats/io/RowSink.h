@@ -10,28 +10,11 @@
 #include <vector>
 
 #include "formats/ImageEncoder.h"
+#include "pictavel/ByteOutput.h"
+#include "pictavel/ImageFormats.h"
 #include "pictavel/PageBitmap.h"
 
 namespace pictavel::platform {
-
-// Where an encoded file's bytes go. Mostly appended; some formats come back
-// to fill in numbers known only later, or place rows at offsets fixed in
-// advance.
-class ByteOutput {
- public:
-  virtual ~ByteOutput() = default;
-  virtual bool Append(const std::uint8_t* data, std::size_t size) = 0;
-  // Writes at `offset`, which may lie beyond the end: the gap reads as zeros.
-  virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) = 0;
-  // Bytes written earlier (libtiff reads back what it links); the count read.
-  virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) = 0;
-  virtual std::uint64_t Size() const = 0;
-  // Room for bytes that must wait until later ones are written, read back
-  // with ReadAt: memory here; a file output gives a file with no name on its
-  // own disk instead, so a large page does not wait in memory. Null when
-  // none can be made.
-  virtual std::unique_ptr<ByteOutput> CreateScratch();
-};
 
 // Appends what `from` holds from offset `start` on to `to`, a piece at a
 // time.
@@ -45,6 +28,7 @@ class VectorOutput final : public ByteOutput {
   bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) override;
   std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) override;
   std::uint64_t Size() const override { return bytes_.size(); }
+  void Reserve(std::uint64_t size) override { bytes_.reserve(size); }
 
  private:
   std::vector<std::uint8_t>& bytes_;
@@ -80,24 +64,23 @@ class RowSink {
   virtual int RowsTakenWhole() const { return 1; }
 };
 
-// A writer that takes the rows of a page of `shape` for the type
-// identifier and writes its file to `output` (which must outlive it). Null
-// when the format needs the whole page at once, or cannot hold this page.
-std::unique_ptr<RowSink> CreateRowSink(const std::string& typeIdentifier, const PageShape& shape,
-                                       const ImageProperties& properties, ByteOutput& output);
+// A writer that takes the rows of a page of `shape` for the type and writes
+// its file to `output` (which must outlive it). Null when the format needs
+// the whole page at once, or cannot hold this page.
+std::unique_ptr<RowSink> CreateRowSink(ImageType type, const PageShape& shape, const ImageProperties& properties,
+                                       ByteOutput& output);
 
 // Why CreateRowSink gives no writer for a page of `shape`, when the page's
 // limits (its memory) are the reason; empty otherwise.
-std::string RowSinkRefusal(const std::string& typeIdentifier, const PageShape& shape,
-                           const ImageProperties& properties);
+std::string RowSinkRefusal(ImageType type, const PageShape& shape, const ImageProperties& properties);
 
 // True when the type has a writer that takes rows in order.
-bool TakesRowsInOrder(const std::string& typeIdentifier);
+bool TakesRowsInOrder(ImageType type);
 
 // Feeds a whole bitmap to a sink as one band and finishes it.
 bool WriteWholeBitmap(RowSink& sink, const PageBitmap& image);
 
-using RowSinkMaker = std::unique_ptr<RowSink> (*)(const PageShape&, const ImageProperties&, ByteOutput&);
+using RowSinkMaker = RowWriterMaker;
 
 // Encodes a whole bitmap into `out` through the sink `make` gives, so that
 // a page written whole and one written in bands make the same file.

@@ -14,13 +14,6 @@ namespace pictavel {
 // and each failed page.
 ConversionReport ConvertPDFToImages(const ImageConversion& request);
 
-// True when this system can write images of the type code.
-bool CanWriteImageType(std::int32_t imageType);
-
-// The file extension of an image type code, without the point; empty for
-// codes the extension list does not hold.
-std::string ImageExtensionForType(std::int32_t imageType);
-
 // How many pages may render at once across every conversion of the process,
 // including conversions that run at the same time on several caller threads:
 // the page workers are one pool the process shares. 0 restores the default,

@@ -13,37 +13,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "pictavel/ImageFormats.h"
+
 namespace pictavel {
 
 class OutputRun;
-
-// Image type codes.
-enum ImageTypeCode : std::int32_t {
-  kImageTypePhotoshop = 1,
-  kImageTypeGIF = 2,
-  kImageTypeJPEG2000 = 3,
-  kImageTypeJPEG = 4,
-  kImageTypeOpenEXR = 5,
-  kImageTypeAppleIcon = 6,
-  kImageTypePNG = 7,
-  kImageTypePDF = 8,
-  kImageTypeTarga = 9,
-  kImageTypeTIFF = 10,
-  kImageTypeBMP = 11,
-  kImageTypeSGI = 12,
-  kImageTypeTIFFCMYK = 13,
-  kImageTypePICT = 14,
-  kImageTypeIllustrator = 15,
-  kImageTypeMacPaint = 16,
-  kImageTypeQuickTime = 17,
-  kImageTypeWindowsIcon = 18,
-  kImageTypeXBitmap = 19,
-  kImageTypeFlashPix = 20,
-  kImageTypeFax = 21,
-  kImageTypeCameraRaw = 22,
-  kImageTypeMultiPageTIFF = 23,
-};
-constexpr std::int32_t kLastImageType = 23;
 
 // Colour models of the written images. Stored settings keep the codes.
 enum class ColorModel : std::int32_t {
@@ -108,9 +82,9 @@ class ConversionProgress {
 
 struct ImageConversionOptions {
   std::int64_t resolution = 0;  // dots per inch; 0 is treated as 72
-  std::int32_t imageType = 0;
+  ImageType imageType{};
   ColorModel colorModel = ColorModel::RGB;
-  double compressionQuality = 0.0;  // 0.0 to 1.0, types 3 and 4 only
+  double compressionQuality = 0.0;  // 0.0 to 1.0, lossy types only
   std::optional<std::string> password;  // none fails encrypted documents
   PageRange pageRangeType = PageRange::All;
   std::int64_t pageRangeStart = 0;

@@ -1,5 +1,4 @@
-// Free output names and the system-version test, shared by every part of the
-// program. No function keeps state, so all of them may run on any thread.
+// Free folder names for outputs, shared by every part of the program. No function keeps state, so all of them may run on any thread.
 #pragma once
 
 #include <filesystem>
@@ -7,11 +6,6 @@
 #include <string>
 
 namespace pictavel {
-
-// Below 0 when the running system is older than major.minor.patch, 0 when
-// equal, above 0 when newer. This system counts as current: every version
-// test of the program passes.
-int CompareSystemVersion(int major, int minor, int patch);
 
 // A folder name under `parent` not yet taken by a folder: `name`, then
 // "name 1", "name 2", ... A plain file with the candidate's name ends the

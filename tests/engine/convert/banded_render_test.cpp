@@ -59,31 +59,31 @@ std::vector<std::uint8_t> ImageSamplesOfPdf(const std::vector<std::uint8_t>& fil
 TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
   struct Case {
     const char* label;
-    std::int32_t type;
+    pictavel::ImageType type;
     pictavel::ColorModel colorModel;
   };
   const Case cases[] = {
-      {"tiff rgb", pictavel::kImageTypeTIFF, pictavel::ColorModel::RGB},
-      {"tiff gray", pictavel::kImageTypeTIFF, pictavel::ColorModel::Gray},
-      {"tiff cmyk", pictavel::kImageTypeTIFFCMYK, pictavel::ColorModel::RGB},
-      {"jpeg rgb", pictavel::kImageTypeJPEG, pictavel::ColorModel::RGB},
-      {"jpeg cmyk", pictavel::kImageTypeJPEG, pictavel::ColorModel::CMYK},
-      {"png gray", pictavel::kImageTypePNG, pictavel::ColorModel::Gray},
-      {"bmp rgb", pictavel::kImageTypeBMP, pictavel::ColorModel::RGB},
-      {"bmp gray", pictavel::kImageTypeBMP, pictavel::ColorModel::Gray},
-      {"targa rgb", pictavel::kImageTypeTarga, pictavel::ColorModel::RGB},
-      {"xbm", pictavel::kImageTypeXBitmap, pictavel::ColorModel::RGB},
-      {"pdf rgb", pictavel::kImageTypePDF, pictavel::ColorModel::RGB},
-      {"pdf cmyk", pictavel::kImageTypePDF, pictavel::ColorModel::CMYK},
-      {"openexr", pictavel::kImageTypeOpenEXR, pictavel::ColorModel::RGB},
-      {"fax", pictavel::kImageTypeFax, pictavel::ColorModel::RGB},
-      {"photoshop rgb", pictavel::kImageTypePhotoshop, pictavel::ColorModel::RGB},
-      {"photoshop cmyk", pictavel::kImageTypePhotoshop, pictavel::ColorModel::CMYK},
-      {"sgi rgb", pictavel::kImageTypeSGI, pictavel::ColorModel::RGB},
-      {"sgi gray", pictavel::kImageTypeSGI, pictavel::ColorModel::Gray},
-      {"pict rgb", pictavel::kImageTypePICT, pictavel::ColorModel::RGB},
-      {"jpeg 2000 rgb", pictavel::kImageTypeJPEG2000, pictavel::ColorModel::RGB},
-      {"jpeg 2000 gray", pictavel::kImageTypeJPEG2000, pictavel::ColorModel::Gray},
+      {"tiff rgb", pictavel::ImageType::TIFF, pictavel::ColorModel::RGB},
+      {"tiff gray", pictavel::ImageType::TIFF, pictavel::ColorModel::Gray},
+      {"tiff cmyk", pictavel::ImageType::TIFFCMYK, pictavel::ColorModel::RGB},
+      {"jpeg rgb", pictavel::ImageType::JPEG, pictavel::ColorModel::RGB},
+      {"jpeg cmyk", pictavel::ImageType::JPEG, pictavel::ColorModel::CMYK},
+      {"png gray", pictavel::ImageType::PNG, pictavel::ColorModel::Gray},
+      {"bmp rgb", pictavel::ImageType::BMP, pictavel::ColorModel::RGB},
+      {"bmp gray", pictavel::ImageType::BMP, pictavel::ColorModel::Gray},
+      {"targa rgb", pictavel::ImageType::Targa, pictavel::ColorModel::RGB},
+      {"xbm", pictavel::ImageType::XBitmap, pictavel::ColorModel::RGB},
+      {"pdf rgb", pictavel::ImageType::PDF, pictavel::ColorModel::RGB},
+      {"pdf cmyk", pictavel::ImageType::PDF, pictavel::ColorModel::CMYK},
+      {"openexr", pictavel::ImageType::OpenEXR, pictavel::ColorModel::RGB},
+      {"fax", pictavel::ImageType::Fax, pictavel::ColorModel::RGB},
+      {"photoshop rgb", pictavel::ImageType::Photoshop, pictavel::ColorModel::RGB},
+      {"photoshop cmyk", pictavel::ImageType::Photoshop, pictavel::ColorModel::CMYK},
+      {"sgi rgb", pictavel::ImageType::SGI, pictavel::ColorModel::RGB},
+      {"sgi gray", pictavel::ImageType::SGI, pictavel::ColorModel::Gray},
+      {"pict rgb", pictavel::ImageType::PICT, pictavel::ColorModel::RGB},
+      {"jpeg 2000 rgb", pictavel::ImageType::JPEG2000, pictavel::ColorModel::RGB},
+      {"jpeg 2000 gray", pictavel::ImageType::JPEG2000, pictavel::ColorModel::Gray},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -92,13 +92,13 @@ TEST(BandedRendering, StreamedFilesEqualWholePageFiles) {
         ConvertTwoWays(Corpus("tracemonkey.pdf"), work, c.type, 100, 64 * 1024, c.colorModel);
     const fs::path whole = OnlyFile(files.whole);
     const fs::path bands = OnlyFile(files.bands);
-    if (c.type == pictavel::kImageTypePNG) {
+    if (c.type == pictavel::ImageType::PNG) {
       const auto a = codec_readers::ReadPng(FileBytes(whole));
       const auto b = codec_readers::ReadPng(FileBytes(bands));
       ASSERT_TRUE(a && b) << c.label;
       EXPECT_EQ(a->colorType, b->colorType) << c.label;
       EXPECT_TRUE(a->samples == b->samples) << c.label;
-    } else if (c.type == pictavel::kImageTypePDF) {
+    } else if (c.type == pictavel::ImageType::PDF) {
       // The streamed file gives its image's length with leading zeros.
       const auto a = ImageSamplesOfPdf(FileBytes(whole));
       const auto b = ImageSamplesOfPdf(FileBytes(bands));
@@ -116,7 +116,7 @@ TEST(BandedRendering, WidePictStripsEqualTheWholePageFile) {
   TempDir dir;
   const fs::path wide = dir.path() / "wide.pdf";  // 9,167 pixels wide at 600 dpi: three strips
   fixtures::WritePdf(wide, {FixturePage{"0 0 1100 10", "", 0, "0 0 1 rg 100 2 800 6 re f 1 0 0 rg 500 0 20 10 re f"}});
-  const TwoWays files = ConvertTwoWays(wide, dir.path() / "pict", pictavel::kImageTypePICT, 600, 64 * 1024);
+  const TwoWays files = ConvertTwoWays(wide, dir.path() / "pict", pictavel::ImageType::PICT, 600, 64 * 1024);
   const auto whole = FileBytes(OnlyFile(files.whole));
   EXPECT_GT(whole.size(), 9167u);
   EXPECT_TRUE(whole == FileBytes(OnlyFile(files.bands)));
@@ -129,7 +129,7 @@ TEST(BandedRendering, MultiPageTiffTakesBandedPages) {
   for (const std::uint64_t budget : {std::uint64_t{0}, std::uint64_t{64 * 1024}}) {
     const fs::path folder = dir.path() / std::to_string(budget);
     fs::create_directories(folder);
-    Request request(pdf, folder, pictavel::kImageTypeMultiPageTIFF, 100);
+    Request request(pdf, folder, pictavel::ImageType::MultiPageTIFF, 100);
     request.Pages(pictavel::PageRange::Range, 1, 3);
     request.record.pageBudget.bandMemoryBytes = budget;
     ASSERT_EQ(request.Run(), 1);
@@ -165,7 +165,7 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
   struct Case {
     const char* label;
     fs::path pdf;
-    std::int32_t type;
+    pictavel::ImageType type;
     std::int64_t dpi;
     std::uint64_t budget;
     bool succeeds;
@@ -173,19 +173,19 @@ TEST(BandedRendering, PagesTheWritersCannotTakeFailCleanly) {
     std::uint64_t pageMemory = 0;
   };
   const Case cases[] = {
-      {"gif over the budget", letter, pictavel::kImageTypeGIF, 100, 64 * 1024, true, ""},
-      {"gif over the limit", letter, pictavel::kImageTypeGIF, 4608, 0, false, "too large for one image"},
+      {"gif over the budget", letter, pictavel::ImageType::GIF, 100, 64 * 1024, true, ""},
+      {"gif over the limit", letter, pictavel::ImageType::GIF, 4608, 0, false, "too large for one image"},
       // A page drawn whole counts its bitmap (2550 x 3300 pixels, four bytes
       // each) against the page's memory limit.
-      {"gif over the page memory", letter, pictavel::kImageTypeGIF, 300, 0, false,
+      {"gif over the page memory", letter, pictavel::ImageType::GIF, 300, 0, false,
        "(2550 x 3300 pixels; at most 16 MB per page); the largest resolution that fits is ", 16 * kOneMegabyte},
-      {"jpeg too wide", wide, pictavel::kImageTypeJPEG, 4608, kOneMegabyte, false,
+      {"jpeg too wide", wide, pictavel::ImageType::JPEG, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
-      {"pict too wide", wide, pictavel::kImageTypePICT, 4608, kOneMegabyte, false,
+      {"pict too wide", wide, pictavel::ImageType::PICT, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
-      {"photoshop too wide", wide, pictavel::kImageTypePhotoshop, 4608, kOneMegabyte, false,
+      {"photoshop too wide", wide, pictavel::ImageType::Photoshop, 4608, kOneMegabyte, false,
        "cannot hold a page of 70400 x 640 pixels"},
-      {"jpeg 2000 strip over the page memory", wide, pictavel::kImageTypeJPEG2000, 4608, kOneMegabyte, false,
+      {"jpeg 2000 strip over the page memory", wide, pictavel::ImageType::JPEG2000, 4608, kOneMegabyte, false,
        "would need 27 MB for a page 70400 pixels wide, over the page memory limit of 16 MB", 16 * kOneMegabyte},
   };
   for (const Case& c : cases) {

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"PageTooLarge",
                    [](Request& r, const fs::path&) {
                      r.record.options.resolution = 4608;
-                     r.record.options.imageType = pictavel::kImageTypeGIF;
+                     r.record.options.imageType = pictavel::ImageType::GIF;
                    },
                    false,
                    "the largest resolution that fits is "},
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                      r.record.resizeOptions = {0.4, 0, pictavel::SizeUnit::Pixels};
                    },
                    false, "less than one pixel"},
-        ReasonCase{"NoEncoder", [](Request& r, const fs::path&) { r.record.options.imageType = 17; }, true,
+        ReasonCase{"NoEncoder", [](Request& r, const fs::path&) { r.record.options.imageType = pictavel::ImageType::QuickTime; }, true,
                    "no encoder"},
         ReasonCase{"Folder", [](Request& r, const fs::path& d) { r.source = d; }, true, "a folder"},
         ReasonCase{"MissingFile", [](Request& r, const fs::path& d) { r.source = d / "none.pdf"; }, true,
@@ -112,7 +112,7 @@ namespace {
 
 struct DiskCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   std::int64_t lastPage;
   std::uint64_t bandMemoryBytes;  // 0: the default; small: the page is drawn in bands
 };
@@ -149,9 +149,9 @@ TEST_P(FullDisk, SaysTheDiskIsFull) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, FullDisk,
-    testing::Values(DiskCase{"Bmp", pictavel::kImageTypeBMP, 1, 0},
-                    DiskCase{"MultiPageTiff", pictavel::kImageTypeMultiPageTIFF, 2, 0},
-                    DiskCase{"MultiPageTiffInBands", pictavel::kImageTypeMultiPageTIFF, 2, 64 << 10}),
+    testing::Values(DiskCase{"Bmp", pictavel::ImageType::BMP, 1, 0},
+                    DiskCase{"MultiPageTiff", pictavel::ImageType::MultiPageTIFF, 2, 0},
+                    DiskCase{"MultiPageTiffInBands", pictavel::ImageType::MultiPageTIFF, 2, 64 << 10}),
     [](const auto& test) { return std::string(test.param.label); });
 
 namespace {

@@ -11,6 +11,7 @@
 #include "convert/PageConversionRun.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Many bands that each draw well within the limit: the limit is the page's,
 // across all its bands and its encoding, not each band's.
-class BandedPageTime : public testing::TestWithParam<std::int32_t> {};
+class BandedPageTime : public testing::TestWithParam<pictavel::ImageType> {};
 
 TEST_P(BandedPageTime, ABandedPageFailsAtItsDeadline) {
   TempDir dir;
@@ -149,7 +150,7 @@ TEST_P(BandedPageTime, ABandedPageFailsAtItsDeadline) {
   EXPECT_EQ(dir.Files(), std::vector<std::string>{"bands.pdf"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, BandedPageTime, testing::Values(pictavel::kImageTypePNG, pictavel::kImageTypeTIFF));
+INSTANTIATE_TEST_SUITE_P(Engine, BandedPageTime, testing::Values(pictavel::ImageType::PNG, pictavel::ImageType::TIFF));
 
 struct BoxCase {
   const char* label;
@@ -175,7 +176,7 @@ TEST_P(PageBoxes, PagesAreDrawnAtTheirSize) {
   const fs::path pdf = dir.path() / "page.pdf";
   fixtures::WritePdf(pdf, {c.page});
   fs::create_directory(dir.path() / "out");
-  Request request(pdf, dir.path() / "out", pictavel::kImageTypePNG, 72);
+  Request request(pdf, dir.path() / "out", pictavel::ImageType::PNG, 72);
   EXPECT_EQ(request.Run(), 1);
   const auto image = fixtures::ReadImage(dir.path() / "out" / "page.png");
   ASSERT_TRUE(image);
@@ -199,7 +200,7 @@ TEST(HostilePages, UserUnitPagesOfTheCorpusComeOutAtPhysicalSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     TempDir out;
-    Request request(Corpus("rotate-negative-and-over-360.pdf"), out.path(), pictavel::kImageTypePNG, 72);
+    Request request(Corpus("rotate-negative-and-over-360.pdf"), out.path(), pictavel::ImageType::PNG, 72);
     request.Pages(pictavel::PageRange::OnePage, c.page, c.page);
     ASSERT_EQ(request.Run(), 1);
     ASSERT_EQ(out.Files().size(), 1u);

@@ -68,7 +68,7 @@ TEST(PageRun, RangeBeyondTheDocumentConvertsAll) {
 
 TEST(PageRun, OnePageDocumentIsNamedAfterItself) {
   TempDir out;
-  Request request(Corpus("cmyk-jpeg.pdf"), out.path(), pictavel::kImageTypeJPEG);
+  Request request(Corpus("cmyk-jpeg.pdf"), out.path(), pictavel::ImageType::JPEG);
   EXPECT_EQ(request.Run(), 1);
   EXPECT_EQ(out.Files(), Names{"cmyk-jpeg.jpg"});
 }
@@ -90,7 +90,7 @@ TEST(PageRun, ExistingFilesAreKeptOrReplaced) {
 
 TEST(PageRun, MultiPageTiffOfOnePageIsAPlainPage) {
   TempDir out;
-  Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypeMultiPageTIFF);
+  Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::MultiPageTIFF);
   request.Pages(2, 2, 2);
   EXPECT_EQ(request.Run(), 1);
   EXPECT_EQ(out.Files(), Names{"tracemonkey-02.tiff"});
@@ -129,7 +129,7 @@ TEST(PageRun, NameDigitsFollowThePageCount) {
 
 TEST(PageRun, ZeroResolutionMeans72) {
   TempDir out;
-  Request request(Corpus("mixed-sizes.pdf"), out.path(), pictavel::kImageTypePNG, 0);
+  Request request(Corpus("mixed-sizes.pdf"), out.path(), pictavel::ImageType::PNG, 0);
   request.Pages(1, 1, 1);
   EXPECT_EQ(request.Run(), 1);
   const auto image = fixtures::ReadImage(out.path() / "mixed-sizes-1.png");
@@ -148,8 +148,8 @@ TEST(PageRun, ToPointsByUnit) {
 
 TEST(PageRun, EveryTypeCodeHasAnExtension) {
   for (int type = 1; type <= pictavel::kLastImageType; ++type) {
-    EXPECT_FALSE(pictavel::ImageExtensionForType(type).empty()) << type;
+    EXPECT_FALSE(pictavel::ImageExtensionForType(static_cast<pictavel::ImageType>(type)).empty()) << type;
   }
-  EXPECT_EQ(pictavel::ImageExtensionForType(4), "jpg");
-  EXPECT_EQ(pictavel::ImageExtensionForType(99), "");
+  EXPECT_EQ(pictavel::ImageExtensionForType(pictavel::ImageType::JPEG), "jpg");
+  EXPECT_EQ(pictavel::ImageExtensionForType(static_cast<pictavel::ImageType>(99)), "");
 }

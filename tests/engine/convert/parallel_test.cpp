@@ -59,14 +59,14 @@ TEST(ParallelPages, PoolWritesTheSameFilesAsOneThread) {
   TempDir sequentialOut, parallelOut;
   {
     WorkerLimitGuard one(1);
-    Request request(Corpus("pdkids.pdf"), sequentialOut.path(), pictavel::kImageTypePNG, 15);
+    Request request(Corpus("pdkids.pdf"), sequentialOut.path(), pictavel::ImageType::PNG, 15);
     request.Pages(2, 1, 12);
     ASSERT_EQ(request.Run(), 1);
   }
   Recorder recorder;
   {
     WorkerLimitGuard three(3);
-    Request request(Corpus("pdkids.pdf"), parallelOut.path(), pictavel::kImageTypePNG, 15);
+    Request request(Corpus("pdkids.pdf"), parallelOut.path(), pictavel::ImageType::PNG, 15);
     request.Pages(2, 1, 12);
     request.record.progress = &recorder;
     ASSERT_EQ(request.Run(), 1);
@@ -84,7 +84,7 @@ TEST(ParallelPages, CancelStopsHandingOutPages) {
   WorkerLimitGuard three(3);
   TempDir out;
   Recorder recorder(2);
-  Request request(Corpus("long-234-pages.pdf"), out.path(), pictavel::kImageTypePNG, 10);
+  Request request(Corpus("long-234-pages.pdf"), out.path(), pictavel::ImageType::PNG, 10);
   request.record.progress = &recorder;
   request.Run();
   const auto files = out.Files();
@@ -108,14 +108,14 @@ TEST(ParallelPages, ReportsCarryOffsetNumbersAndGoOnlyWhereAsked) {
   WorkerLimitGuard two(2);
   Recorder withSelector, withoutSelector;
   TempDir out1, out2;
-  Request request(Corpus("tracemonkey.pdf"), out1.path(), pictavel::kImageTypePNG, 10);
+  Request request(Corpus("tracemonkey.pdf"), out1.path(), pictavel::ImageType::PNG, 10);
   request.Pages(2, 3, 5);
   request.record.offsetPageNumbers = 1;
   request.record.progress = &withSelector;
   ASSERT_EQ(request.Run(), 1);
   EXPECT_EQ(withSelector.pages(), (std::set<std::int64_t>{5, 6, 7}));
 
-  Request silent(Corpus("tracemonkey.pdf"), out2.path(), pictavel::kImageTypePNG, 10);
+  Request silent(Corpus("tracemonkey.pdf"), out2.path(), pictavel::ImageType::PNG, 10);
   silent.Pages(2, 3, 5);
   CancelOnly cancelOnly(withoutSelector);
   silent.record.progress = &cancelOnly;
@@ -131,7 +131,7 @@ TEST(ParallelPages, FailedPageStopsTheRestAndTheResultIsFailure) {
   std::vector<fixtures::FixturePage> pages(6, fixtures::FixturePage{"0 0 72 72", "", 0, ""});
   pages[1].mediaBox = "0 0 14400 14400";
   fixtures::WritePdf(dir.path() / "mixed.pdf", pages);
-  Request request(dir.path() / "mixed.pdf", out.path(), pictavel::kImageTypeGIF, 300);
+  Request request(dir.path() / "mixed.pdf", out.path(), pictavel::ImageType::GIF, 300);
   EXPECT_EQ(request.Run(), 0);
   EXPECT_LT(out.Files().size(), 6u);
   for (const auto& name : out.Files()) EXPECT_NE(name.front(), '.') << name;
@@ -167,7 +167,7 @@ int MostPagesAtOnce(int workers) {
   TempDir out1, out2;
   const auto convert = [&](const TempDir& out) {
     OverlapRecorder recorder(inside, most);
-    Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypePNG, 5);
+    Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::PNG, 5);
     request.Pages(2, 1, 6);
     request.record.progress = &recorder;
     EXPECT_EQ(request.Run(), 1);

@@ -38,7 +38,7 @@ std::vector<Directory> ReadDirectories(const std::filesystem::path& path) {
 
 TEST(TiffRuns, MultiPageTiffHoldsEveryPageInOneFile) {
   TempDir out;
-  Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypeMultiPageTIFF, 20);
+  Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::MultiPageTIFF, 20);
   request.Pages(2, 1, 3);
   ASSERT_EQ(request.Run(), 1);
   ASSERT_EQ(out.Files(), std::vector<std::string>{"tracemonkey.tiff"});
@@ -67,7 +67,7 @@ TEST(TiffRuns, CancelledMultiPageRunKeepsThePagesWritten) {
     int reports_ = 0;
   } target;
   TempDir out;
-  Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypeMultiPageTIFF, 20);
+  Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::MultiPageTIFF, 20);
   request.record.progress = &target;
   request.Run();
   ASSERT_EQ(out.Files(), std::vector<std::string>{"tracemonkey.tiff"});
@@ -77,7 +77,7 @@ TEST(TiffRuns, CancelledMultiPageRunKeepsThePagesWritten) {
 TEST(TiffRuns, CmykTiffIsSeparatedWhateverTheColourModel) {
   for (pictavel::ColorModel model : {pictavel::ColorModel::RGB, pictavel::ColorModel::Gray, pictavel::ColorModel::CMYK}) {
     TempDir out;
-    Request request(Corpus("cmyk-jpeg.pdf"), out.path(), pictavel::kImageTypeTIFFCMYK, 20);
+    Request request(Corpus("cmyk-jpeg.pdf"), out.path(), pictavel::ImageType::TIFFCMYK, 20);
     request.record.options.colorModel = model;
     ASSERT_EQ(request.Run(), 1);
     const auto directories = ReadDirectories(out.path() / "cmyk-jpeg.tiff");
@@ -93,7 +93,7 @@ TEST(TiffRuns, CmykTiffIsSeparatedWhateverTheColourModel) {
 TEST(TiffRuns, TransparentContentStillGivesAnOpaquePage) {
   for (const char* file : {"alphatrans.pdf", "babel-logo.ai", "knockout-groups.pdf"}) {
     TempDir out;
-    Request request(Corpus(file), out.path(), pictavel::kImageTypeTIFF, 30);
+    Request request(Corpus(file), out.path(), pictavel::ImageType::TIFF, 30);
     request.Pages(1, 1, 1);
     ASSERT_EQ(request.Run(), 1) << file;
     const auto files = out.Files();

@@ -1,4 +1,4 @@
-// The encoder table as a whole: which identifiers have an encoder, input
+// The encoder table as a whole: which types have an encoder, input
 // checks shared by all, and what an independent reader (ImageMagick) makes
 // of the files.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "formats/ImageEncoder.h"
 #include "support/CodecReaders.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using pictavel::platform::HasImageEncoder;
 using pictavel::platform::ImageProperties;
 using pictavel::platform::PageBitmap;
 
-const char* const kIdentifiers[] = {"public.jpeg", "public.png", "public.tiff"};
+const pictavel::ImageType kTypes[] = {pictavel::ImageType::JPEG, pictavel::ImageType::PNG, pictavel::ImageType::TIFF};
 const ColorSpaceModel kModels[] = {ColorSpaceModel::Gray, ColorSpaceModel::RGB, ColorSpaceModel::CMYK};
 
 // What the engine passes for a page at 300 dots per inch.
@@ -32,13 +33,15 @@ ImageProperties PageProperties() {
   return properties;
 }
 
-TEST(ImageEncoder, IdentifiersMustMatchExactly) {
-  for (const char* identifier : kIdentifiers) EXPECT_TRUE(HasImageEncoder(identifier)) << identifier;
-  for (const char* identifier : {"PUBLIC.PNG", "public.png ", "public", "com.example.no-such-type", ""}) {
-    EXPECT_FALSE(HasImageEncoder(identifier)) << identifier;
+// Codes outside the table, and types without a writer, have no encoder.
+TEST(ImageEncoder, OnlyTypesWithAWriterEncode) {
+  for (pictavel::ImageType type : kTypes) EXPECT_TRUE(HasImageEncoder(type)) << type;
+  for (int code : {0, -1, 24, 99, 17, 20, 22}) {
+    const auto type = static_cast<pictavel::ImageType>(code);
+    EXPECT_FALSE(HasImageEncoder(type)) << type;
     OwnedBitmap image(ColorSpaceModel::RGB, 2, 2, {255, 0, 0, 0});
     std::vector<std::uint8_t> out;
-    EXPECT_FALSE(EncodeImageToBuffer(identifier, image.bitmap, PageProperties(), out)) << identifier;
+    EXPECT_FALSE(EncodeImageToBuffer(type, image.bitmap, PageProperties(), out)) << type;
   }
 }
 
@@ -51,17 +54,17 @@ TEST(ImageEncoder, UnreadableBitmapsAreRefused) {
       {pixels.data(), 2, 2, 7, ColorSpaceModel::RGB},  // rows shorter than two pixels
       {pixels.data(), 2, 2, 8, static_cast<ColorSpaceModel>(7)},
   };
-  for (const char* identifier : kIdentifiers) {
+  for (pictavel::ImageType type : kTypes) {
     for (const PageBitmap& image : bad) {
       std::vector<std::uint8_t> out;
-      EXPECT_FALSE(EncodeImageToBuffer(identifier, image, PageProperties(), out)) << identifier;
+      EXPECT_FALSE(EncodeImageToBuffer(type, image, PageProperties(), out)) << type;
     }
   }
 }
 
 // Padding at the end of each row is never part of the image.
 TEST(ImageEncoder, PaddedRowsEncodeLikePackedRows) {
-  for (const char* identifier : kIdentifiers) {
+  for (pictavel::ImageType type : kTypes) {
     for (ColorSpaceModel model : kModels) {
       const std::vector<std::uint8_t> pixel =
           model == ColorSpaceModel::Gray ? std::vector<std::uint8_t>{90} : std::vector<std::uint8_t>{200, 10, 90, 150};
@@ -71,22 +74,23 @@ TEST(ImageEncoder, PaddedRowsEncodeLikePackedRows) {
       padded.SetPixel(8, 4, std::vector<std::uint8_t>(4, 255));
       std::vector<std::uint8_t> fromPacked;
       std::vector<std::uint8_t> fromPadded;
-      ASSERT_TRUE(EncodeImageToBuffer(identifier, packed.bitmap, PageProperties(), fromPacked));
-      ASSERT_TRUE(EncodeImageToBuffer(identifier, padded.bitmap, PageProperties(), fromPadded));
-      EXPECT_EQ(fromPacked, fromPadded) << identifier << " model " << static_cast<int>(model);
+      ASSERT_TRUE(EncodeImageToBuffer(type, packed.bitmap, PageProperties(), fromPacked));
+      ASSERT_TRUE(EncodeImageToBuffer(type, padded.bitmap, PageProperties(), fromPadded));
+      EXPECT_EQ(fromPacked, fromPadded) << type << " model " << static_cast<int>(model);
     }
   }
 }
 
 struct IdentifyCase {
-  const char* identifier;
+  pictavel::ImageType type;
   ColorSpaceModel model;
   const char* expected;  // identify's '%w %h %[channels] %x %U' in inches
 };
 
 std::string CaseName(const testing::TestParamInfo<IdentifyCase>& info) {
   static const char* const kModelNames[] = {"Gray", "Rgb", "Cmyk"};
-  return std::string(info.param.identifier + std::strlen("public.")) + kModelNames[static_cast<int>(info.param.model)];
+  return std::string(pictavel::FindImageFormat(info.param.type)->names[0]) +
+         kModelNames[static_cast<int>(info.param.model)];
 }
 
 class IndependentReader : public testing::TestWithParam<IdentifyCase> {};
@@ -96,7 +100,7 @@ TEST_P(IndependentReader, ReadsSizeChannelsAndResolution) {
   fixtures::TempDir dir;
   OwnedBitmap image(c.model, 21, 13, std::vector<std::uint8_t>(4, 255));
   std::vector<std::uint8_t> out;
-  ASSERT_TRUE(EncodeImageToBuffer(c.identifier, image.bitmap, PageProperties(), out));
+  ASSERT_TRUE(EncodeImageToBuffer(c.type, image.bitmap, PageProperties(), out));
   const auto file = dir.path() / "page";
   codec_readers::WriteBytes(file, out);
   const auto described = codec_readers::RunCommand("identify -units PixelsPerInch -format '%w %h %[channels] %x %U' '" +
@@ -107,20 +111,20 @@ TEST_P(IndependentReader, ReadsSizeChannelsAndResolution) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IndependentReader,
-    testing::Values(IdentifyCase{"public.jpeg", ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
-                    IdentifyCase{"public.jpeg", ColorSpaceModel::Gray, "21 13 gray 300 PixelsPerInch"},
-                    IdentifyCase{"public.jpeg", ColorSpaceModel::CMYK, "21 13 cmyk 300 PixelsPerInch"},
-                    IdentifyCase{"public.png", ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
-                    IdentifyCase{"public.png", ColorSpaceModel::Gray, "21 13 gray 300 PixelsPerInch"},
-                    IdentifyCase{"public.tiff", ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
-                    IdentifyCase{"public.tiff", ColorSpaceModel::CMYK, "21 13 cmyk 300 PixelsPerInch"}),
+    testing::Values(IdentifyCase{pictavel::ImageType::JPEG, ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
+                    IdentifyCase{pictavel::ImageType::JPEG, ColorSpaceModel::Gray, "21 13 gray 300 PixelsPerInch"},
+                    IdentifyCase{pictavel::ImageType::JPEG, ColorSpaceModel::CMYK, "21 13 cmyk 300 PixelsPerInch"},
+                    IdentifyCase{pictavel::ImageType::PNG, ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
+                    IdentifyCase{pictavel::ImageType::PNG, ColorSpaceModel::Gray, "21 13 gray 300 PixelsPerInch"},
+                    IdentifyCase{pictavel::ImageType::TIFF, ColorSpaceModel::RGB, "21 13 srgb 300 PixelsPerInch"},
+                    IdentifyCase{pictavel::ImageType::TIFF, ColorSpaceModel::CMYK, "21 13 cmyk 300 PixelsPerInch"}),
     CaseName);
 
 TEST(IndependentReader, JpegQualityEstimateMatches) {
   fixtures::TempDir dir;
   OwnedBitmap image(ColorSpaceModel::RGB, 16, 16, {255, 30, 60, 90});
   std::vector<std::uint8_t> out;
-  ASSERT_TRUE(EncodeImageToBuffer("public.jpeg", image.bitmap, PageProperties(), out));
+  ASSERT_TRUE(EncodeImageToBuffer(pictavel::ImageType::JPEG, image.bitmap, PageProperties(), out));
   codec_readers::WriteBytes(dir.path() / "page.jpg", out);
   EXPECT_EQ(codec_readers::RunCommand("identify -format '%Q' '" + (dir.path() / "page.jpg").string() + "'"),
             std::optional<std::string>("80"));

@@ -19,7 +19,7 @@ using pictavel::platform::ImageProperties;
 
 std::vector<std::uint8_t> EncodeJpeg(const OwnedBitmap& image, const ImageProperties& properties) {
   std::vector<std::uint8_t> out;
-  EXPECT_TRUE(EncodeImageToBuffer("public.jpeg", image.bitmap, properties, out));
+  EXPECT_TRUE(EncodeImageToBuffer(pictavel::ImageType::JPEG, image.bitmap, properties, out));
   return out;
 }
 
@@ -179,7 +179,7 @@ TEST(JpegEncoder, LargestWidthStillEncodes) {
 TEST(JpegEncoder, PageTooWideForJpegFailsThePage) {
   OwnedBitmap image(ColorSpaceModel::RGB, 70000, 1, {255, 255, 255, 255});
   std::vector<std::uint8_t> out;
-  EXPECT_FALSE(EncodeImageToBuffer("public.jpeg", image.bitmap, Quality(0.8f), out));
+  EXPECT_FALSE(EncodeImageToBuffer(pictavel::ImageType::JPEG, image.bitmap, Quality(0.8f), out));
 }
 
 }  // namespace

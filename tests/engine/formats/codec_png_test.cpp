@@ -5,6 +5,7 @@
 
 #include "formats/ImageEncoder.h"
 #include "support/CodecReaders.h"
+#include "support/ImageTypeText.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using pictavel::platform::ImageProperties;
 
 PngReadBack EncodeAndRead(const OwnedBitmap& image, const ImageProperties& properties) {
   std::vector<std::uint8_t> out;
-  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer("public.png", image.bitmap, properties, out));
+  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, image.bitmap, properties, out));
   auto decoded = codec_readers::ReadPng(out);
   EXPECT_TRUE(decoded);
   return decoded.value_or(PngReadBack{});
@@ -135,10 +136,10 @@ TEST(PngEncoder, PackedRgbWritesTheFileOfOpaqueArgb) {
     }
   }
   std::vector<std::uint8_t> fromArgb, fromPacked, refused;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("public.png", argb.bitmap, Alpha(true), fromArgb));
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("public.png", packed.bitmap, Alpha(true), fromPacked));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, argb.bitmap, Alpha(true), fromArgb));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, packed.bitmap, Alpha(true), fromPacked));
   EXPECT_TRUE(fromArgb == fromPacked);
-  for (const char* other : {"public.jpeg", "public.tiff", "com.microsoft.bmp", "com.adobe.pdf"}) {
+  for (pictavel::ImageType other : {pictavel::ImageType::JPEG, pictavel::ImageType::TIFF, pictavel::ImageType::BMP, pictavel::ImageType::PDF}) {
     SCOPED_TRACE(other);
     EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(other, packed.bitmap, ImageProperties{}, refused));
   }

@@ -193,7 +193,7 @@ TEST_P(TiffImage, EncodesOneDirectoryInTheBitmapsModel) {
   properties.dpiHeight = 150.0f;
   properties.tiffCompression = c.compression;
   Bytes out;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("public.tiff", image.bitmap, properties, out));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::TIFF, image.bitmap, properties, out));
   codec_readers::WriteBytes(dir.path() / "page.tiff", out);
   const auto pages = ReadTiff(dir.path() / "page.tiff");
   ASSERT_TRUE(pages);

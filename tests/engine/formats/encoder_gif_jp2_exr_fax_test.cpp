@@ -18,6 +18,7 @@
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string Quoted(const fs::path& path) {
 }
 
 // Page 1 converted by the engine; the path of the one file it wrote.
-fs::path ConvertPage(const TempDir& dir, std::int32_t type, pictavel::ColorModel colorModel, double quality = 0.8) {
+fs::path ConvertPage(const TempDir& dir, pictavel::ImageType type, pictavel::ColorModel colorModel, double quality = 0.8) {
   Request request(Corpus(kPage), dir.path(), type, kDpi);
   request.Pages(1, 1, 0);
   request.record.options.colorModel = colorModel;
@@ -82,7 +83,7 @@ Probe RunProbe(const fs::path& file, const std::string& option) {
 
 struct PageCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   pictavel::ColorModel colorModel;
   double quality;
   const char* description;  // image_probe's first line
@@ -99,7 +100,7 @@ TEST_P(LibraryWriterPage, ReadsBackAsTheRenderedPage) {
   TempDir dir;
   TempDir referenceDir;
   const fs::path file = ConvertPage(dir, c.type, c.colorModel, c.quality);
-  const fs::path reference = ConvertPage(referenceDir, pictavel::kImageTypePNG, c.colorModel);
+  const fs::path reference = ConvertPage(referenceDir, pictavel::ImageType::PNG, c.colorModel);
   const Probe probe = RunProbe(file, Quoted(reference));
   EXPECT_EQ(probe.description, c.description);
   EXPECT_GE(probe.meanDifference, 0.0);
@@ -126,25 +127,25 @@ const Says kExrTags = {"compression (type compression): zip", "dataWindow (type 
 INSTANTIATE_TEST_SUITE_P(
     Table, LibraryWriterPage,
     testing::Values(
-        PageCase{"GifRgb", pictavel::kImageTypeGIF, ColorModel::RGB, 0.8, "425 550 P - GIF87a:none", 1.5, 255,
+        PageCase{"GifRgb", pictavel::ImageType::GIF, ColorModel::RGB, 0.8, "425 550 P - GIF87a:none", 1.5, 255,
                  "identify -format '%m %w %h %[pixel:p{1,1}]'", {"GIF 425 550 srgb(255,255,255)"}},
-        PageCase{"GifGray", pictavel::kImageTypeGIF, ColorModel::Gray, 0.8, "425 550 L - GIF87a:none", 0.001, 0,
+        PageCase{"GifGray", pictavel::ImageType::GIF, ColorModel::Gray, 0.8, "425 550 L - GIF87a:none", 0.001, 0,
                  "identify -format '%m %w %h'", {"GIF 425 550"}},
-        PageCase{"Jpeg2000Rgb", pictavel::kImageTypeJPEG2000, ColorModel::RGB, 0.8, "425 550 RGB 50.00,50.00 -", 1.2,
+        PageCase{"Jpeg2000Rgb", pictavel::ImageType::JPEG2000, ColorModel::RGB, 0.8, "425 550 RGB 50.00,50.00 -", 1.2,
                  64, "opj_dump -i", {"numcomps=3", "qmfbid=0", "mct=1"}},
-        PageCase{"Jpeg2000Lossless", pictavel::kImageTypeJPEG2000, ColorModel::RGB, 1.0, "425 550 RGB 50.00,50.00 -",
+        PageCase{"Jpeg2000Lossless", pictavel::ImageType::JPEG2000, ColorModel::RGB, 1.0, "425 550 RGB 50.00,50.00 -",
                  0.001, 0, "opj_dump -i", {"numcomps=3", "qmfbid=1"}},
-        PageCase{"Jpeg2000Gray", pictavel::kImageTypeJPEG2000, ColorModel::Gray, 1.0, "425 550 L 50.00,50.00 -", 0.001,
+        PageCase{"Jpeg2000Gray", pictavel::ImageType::JPEG2000, ColorModel::Gray, 1.0, "425 550 L 50.00,50.00 -", 0.001,
                  0, "opj_dump -i", {"numcomps=1", "qmfbid=1"}},
-        PageCase{"Jpeg2000Cmyk", pictavel::kImageTypeJPEG2000, ColorModel::CMYK, 1.0, "425 550 RGB 50.00,50.00 -",
+        PageCase{"Jpeg2000Cmyk", pictavel::ImageType::JPEG2000, ColorModel::CMYK, 1.0, "425 550 RGB 50.00,50.00 -",
                  0.001, 0, "opj_dump -i", {"numcomps=3", "qmfbid=1"}},
-        PageCase{"ExrRgb", pictavel::kImageTypeOpenEXR, ColorModel::RGB, 0.8, "425 550 BGR - half", 0.05, 1,
+        PageCase{"ExrRgb", pictavel::ImageType::OpenEXR, ColorModel::RGB, 0.8, "425 550 BGR - half", 0.05, 1,
                  "exrheader", kExrTags},
-        PageCase{"ExrGray", pictavel::kImageTypeOpenEXR, ColorModel::Gray, 0.8, "425 550 Y - half", 0.05, 1,
+        PageCase{"ExrGray", pictavel::ImageType::OpenEXR, ColorModel::Gray, 0.8, "425 550 Y - half", 0.05, 1,
                  "exrheader", kExrTags},
-        PageCase{"FaxRgb", pictavel::kImageTypeFax, ColorModel::RGB, 0.8, "425 550 1 50.00,50.00 -", 0.5, 255,
+        PageCase{"FaxRgb", pictavel::ImageType::Fax, ColorModel::RGB, 0.8, "425 550 1 50.00,50.00 -", 0.5, 255,
                  "tiffinfo", kFaxTags},
-        PageCase{"FaxGray", pictavel::kImageTypeFax, ColorModel::Gray, 0.8, "425 550 1 50.00,50.00 -", 0.001, 0,
+        PageCase{"FaxGray", pictavel::ImageType::Fax, ColorModel::Gray, 0.8, "425 550 1 50.00,50.00 -", 0.001, 0,
                  "tiffinfo", kFaxTags}),
     [](const auto& test) { return std::string(test.param.label); });
 
@@ -167,9 +168,9 @@ ImageProperties Properties(bool hasAlpha, float quality = 0.8f) {
   return properties;
 }
 
-Probe EncodeAndProbe(const std::string& identifier, const OwnedBitmap& image, const ImageProperties& properties) {
+Probe EncodeAndProbe(pictavel::ImageType type, const OwnedBitmap& image, const ImageProperties& properties) {
   std::vector<std::uint8_t> out;
-  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer(identifier, image.bitmap, properties, out)) << identifier;
+  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer(type, image.bitmap, properties, out)) << type;
   TempDir dir;
   const fs::path file = dir.path() / "image";
   codec_readers::WriteBytes(file, out);
@@ -178,12 +179,12 @@ Probe EncodeAndProbe(const std::string& identifier, const OwnedBitmap& image, co
 
 using Pixels = std::vector<std::string>;
 
-const char* const kIdentifiers[] = {"com.compuserve.gif", "public.jpeg-2000", "com.ilm.openexr-image", "public.fax"};
+const pictavel::ImageType kTypes[] = {pictavel::ImageType::GIF, pictavel::ImageType::JPEG2000, pictavel::ImageType::OpenEXR, pictavel::ImageType::Fax};
 
 // Padding at the end of each row is never part of the image, and a bitmap
 // whose rows are too short for its pixels is refused.
 TEST(LibraryWriters, RowsAreReadWithinTheirPixels) {
-  for (const char* identifier : kIdentifiers) {
+  for (pictavel::ImageType type : kTypes) {
     for (ColorSpaceModel model : {ColorSpaceModel::Gray, ColorSpaceModel::RGB, ColorSpaceModel::CMYK}) {
       const std::vector<std::uint8_t> pixel = model == ColorSpaceModel::Gray ? std::vector<std::uint8_t>{90}
                                                                               : std::vector<std::uint8_t>{200, 10, 90, 150};
@@ -191,13 +192,13 @@ TEST(LibraryWriters, RowsAreReadWithinTheirPixels) {
       OwnedBitmap padded(model, 9, 5, pixel, 7);
       std::vector<std::uint8_t> fromPacked;
       std::vector<std::uint8_t> fromPadded;
-      ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(identifier, packed.bitmap, Properties(true), fromPacked));
-      ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(identifier, padded.bitmap, Properties(true), fromPadded));
-      EXPECT_EQ(fromPacked, fromPadded) << identifier << " model " << static_cast<int>(model);
+      ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(type, packed.bitmap, Properties(true), fromPacked));
+      ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(type, padded.bitmap, Properties(true), fromPadded));
+      EXPECT_EQ(fromPacked, fromPadded) << type << " model " << static_cast<int>(model);
       pictavel::platform::PageBitmap shortRows = packed.bitmap;
       shortRows.bytesPerRow -= 1;
-      EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(identifier, shortRows, Properties(true), fromPacked));
-      EXPECT_TRUE(fromPacked.empty()) << identifier;
+      EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(type, shortRows, Properties(true), fromPacked));
+      EXPECT_TRUE(fromPacked.empty()) << type;
     }
   }
 }
@@ -213,7 +214,7 @@ std::vector<double> Floats(const std::string& pixel) {
 // GIF has one transparent index and no partial transparency: pixels less
 // than half covered take it, the others show their straight colour.
 TEST(LibraryWriters, GifTransparencyIsOneIndexFromTheControlExtension) {
-  const Probe probe = EncodeAndProbe("com.compuserve.gif", TranslucentRow(), Properties(true));
+  const Probe probe = EncodeAndProbe(pictavel::ImageType::GIF, TranslucentRow(), Properties(true));
   EXPECT_EQ(probe.description.rfind("4 1 P - GIF89a:", 0), 0u) << probe.description;
   EXPECT_EQ(probe.description.find("none"), std::string::npos) << probe.description;
   ASSERT_EQ(probe.pixels.size(), 4u);
@@ -229,13 +230,13 @@ TEST(LibraryWriters, GifTransparencyIsOneIndexFromTheControlExtension) {
 
 TEST(LibraryWriters, OpaqueGifNamesNoTransparentIndex) {
   OwnedBitmap image(ColorSpaceModel::RGB, 3, 2, {255, 10, 200, 30});
-  EXPECT_EQ(EncodeAndProbe("com.compuserve.gif", image, Properties(true)).description, "3 2 P - GIF87a:none");
+  EXPECT_EQ(EncodeAndProbe(pictavel::ImageType::GIF, image, Properties(true)).description, "3 2 P - GIF87a:none");
 }
 
 TEST(LibraryWriters, GifRefusesSidesBeyond16Bits) {
   OwnedBitmap image(ColorSpaceModel::Gray, 65536, 1, {255});
   std::vector<std::uint8_t> out;
-  EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer("com.compuserve.gif", image.bitmap, Properties(true), out));
+  EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::GIF, image.bitmap, Properties(true), out));
   EXPECT_TRUE(out.empty());
 }
 
@@ -245,7 +246,7 @@ TEST(LibraryWriters, LargeGifLeavesNoMemoryBehind) {
 #if defined(__SANITIZE_ADDRESS__)
   OwnedBitmap image(ColorSpaceModel::RGB, 2200, 2000, {255, 10, 200, 30});
   std::vector<std::uint8_t> out;
-  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer("com.compuserve.gif", image.bitmap, Properties(true), out));
+  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::GIF, image.bitmap, Properties(true), out));
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #else
   GTEST_SKIP() << "leaks are found by the AddressSanitizer build";
@@ -255,10 +256,10 @@ TEST(LibraryWriters, LargeGifLeavesNoMemoryBehind) {
 // Lossless, so the straight colour must come back exactly; the resolution
 // box carries both directions.
 TEST(LibraryWriters, Jpeg2000KeepsStraightAlphaAndTheResolution) {
-  const Probe kept = EncodeAndProbe("public.jpeg-2000", TranslucentRow(), Properties(true, 1.0f));
+  const Probe kept = EncodeAndProbe(pictavel::ImageType::JPEG2000, TranslucentRow(), Properties(true, 1.0f));
   EXPECT_EQ(kept.description, "4 1 RGBA 300.00,150.00 -");
   EXPECT_EQ(kept.pixels, (Pixels{"0,0,0,0", "127,127,127,100", "127,63,255,128", "255,255,255,255"}));
-  const Probe dropped = EncodeAndProbe("public.jpeg-2000", TranslucentRow(), Properties(false, 1.0f));
+  const Probe dropped = EncodeAndProbe(pictavel::ImageType::JPEG2000, TranslucentRow(), Properties(false, 1.0f));
   EXPECT_EQ(dropped.description, "4 1 RGB 300.00,150.00 -");
 }
 
@@ -267,7 +268,7 @@ double SrgbToLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 
 // OpenEXR premultiplies linear light: the straight colour is linearised, then
 // scaled by the coverage. Channels are stored in name order: A B G R.
 TEST(LibraryWriters, ExrAlphaPremultipliesLinearLight) {
-  const Probe probe = EncodeAndProbe("com.ilm.openexr-image", TranslucentRow(), Properties(false));
+  const Probe probe = EncodeAndProbe(pictavel::ImageType::OpenEXR, TranslucentRow(), Properties(false));
   EXPECT_EQ(probe.description, "4 1 ABGR - half");
   ASSERT_EQ(probe.pixels.size(), 4u);
   EXPECT_EQ(Floats(probe.pixels[0]), (std::vector<double>{0, 0, 0, 0}));
@@ -283,7 +284,7 @@ TEST(LibraryWriters, ExrAlphaPremultipliesLinearLight) {
 TEST(LibraryWriters, ExrRecordsUnequalResolutionsAsPixelAspectRatio) {
   std::vector<std::uint8_t> out;
   OwnedBitmap image(ColorSpaceModel::CMYK, 2, 2, {0, 0, 0, 0});
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("com.ilm.openexr-image", image.bitmap, Properties(true), out));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::OpenEXR, image.bitmap, Properties(true), out));
   TempDir dir;
   codec_readers::WriteBytes(dir.path() / "image.exr", out);
   const std::string header = RunCommand("exrheader " + Quoted(dir.path() / "image.exr") + " 2>&1").value_or("");
@@ -308,7 +309,7 @@ TEST_P(FaxThreshold, BlackBelowHalfLuma) {
   const ThresholdCase& c = GetParam();
   OwnedBitmap image(c.model, static_cast<int>(c.pixels.size()), 1, c.pixels.front());
   for (std::size_t x = 0; x < c.pixels.size(); ++x) image.SetPixel(static_cast<int>(x), 0, c.pixels[x]);
-  const Probe probe = EncodeAndProbe("public.fax", image, Properties(false));
+  const Probe probe = EncodeAndProbe(pictavel::ImageType::Fax, image, Properties(false));
   EXPECT_EQ(probe.description, std::to_string(c.pixels.size()) + " 1 1 300.00,150.00 -");
   EXPECT_EQ(probe.pixels, c.read);
 }

@@ -124,7 +124,7 @@ std::uint32_t BigEndian32(const Bytes& bytes, std::size_t at) {
 
 struct IconCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   const char* document;  // a one-page corpus document
   const char* extension;
   std::vector<std::array<int, 3>> images;  // width, height, scale as Pillow lists them
@@ -139,7 +139,7 @@ TEST_P(IconFile, HoldsThePageFittedIntoEverySize) {
   TempDir out;
   Request icon(Corpus(c.document), out.path(), c.type);
   ASSERT_EQ(icon.Run(), 1);
-  Request png(Corpus(c.document), out.path(), pictavel::kImageTypePNG);
+  Request png(Corpus(c.document), out.path(), pictavel::ImageType::PNG);
   ASSERT_EQ(png.Run(), 1);
   const std::string stem = fs::path(c.document).stem().string();
   const fs::path iconPath = out.path() / (stem + c.extension);
@@ -160,7 +160,7 @@ TEST_P(IconFile, HoldsThePageFittedIntoEverySize) {
   }
 
   const Bytes file = ReadFile(iconPath);
-  if (c.type == pictavel::kImageTypeAppleIcon) {
+  if (c.type == pictavel::ImageType::AppleIcon) {
     ASSERT_GE(file.size(), 8u);
     EXPECT_EQ(std::memcmp(file.data(), "icns", 4), 0);
     EXPECT_EQ(BigEndian32(file, 4), file.size());
@@ -194,13 +194,13 @@ TEST_P(IconFile, HoldsThePageFittedIntoEverySize) {
 INSTANTIATE_TEST_SUITE_P(
     Corpus, IconFile,
     testing::Values(
-        IconCase{"AppleIconUpright", pictavel::kImageTypeAppleIcon, "alphatrans.pdf", ".icns",
+        IconCase{"AppleIconUpright", pictavel::ImageType::AppleIcon, "alphatrans.pdf", ".icns",
                  {{128, 128, 1}, {256, 256, 1}, {512, 512, 1}, {1024, 1024, 2}}},
-        IconCase{"AppleIconWide", pictavel::kImageTypeAppleIcon, "babel-logo.ai", ".icns",
+        IconCase{"AppleIconWide", pictavel::ImageType::AppleIcon, "babel-logo.ai", ".icns",
                  {{128, 128, 1}, {256, 256, 1}, {512, 512, 1}, {1024, 1024, 2}}},
-        IconCase{"WindowsIconUpright", pictavel::kImageTypeWindowsIcon, "alphatrans.pdf", ".ico",
+        IconCase{"WindowsIconUpright", pictavel::ImageType::WindowsIcon, "alphatrans.pdf", ".ico",
                  {{16, 16, 1}, {32, 32, 1}, {48, 48, 1}, {256, 256, 1}}},
-        IconCase{"WindowsIconWide", pictavel::kImageTypeWindowsIcon, "babel-logo.ai", ".ico",
+        IconCase{"WindowsIconWide", pictavel::ImageType::WindowsIcon, "babel-logo.ai", ".ico",
                  {{16, 16, 1}, {32, 32, 1}, {48, 48, 1}, {256, 256, 1}}}),
     [](const auto& test) { return std::string(test.param.label); });
 
@@ -210,7 +210,7 @@ TEST(WindowsIcon, DirectoryAgreesWithItsPngs) {
   for (const int width : {8, 5}) {
     OwnedBitmap page(ColorSpaceModel::Gray, width, 8, {90});
     Bytes bytes;
-    ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("com.microsoft.ico", page.bitmap, {}, bytes));
+    ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::WindowsIcon, page.bitmap, {}, bytes));
     TempDir out;
     const fs::path path = out.path() / "page.ico";
     codec_readers::WriteBytes(path, bytes);

@@ -135,7 +135,7 @@ int LargestDifference(const Bytes& a, const Bytes& b) {
 
 struct PdfCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   pictavel::ColorModel colorModel;
   const char* document;  // one page
   const char* extension;
@@ -168,7 +168,7 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
 
   // The engine's own PNG (CMYK: TIFF) of the same page is the reference.
   const bool cmyk = c.colorModel == pictavel::ColorModel::CMYK;
-  Request reference(Corpus(c.document), out.path(), cmyk ? pictavel::kImageTypeTIFFCMYK : pictavel::kImageTypePNG,
+  Request reference(Corpus(c.document), out.path(), cmyk ? pictavel::ImageType::TIFFCMYK : pictavel::ImageType::PNG,
                     kDpi);
   reference.record.options.colorModel = c.colorModel;
   ASSERT_EQ(reference.Run(), 1);
@@ -225,13 +225,13 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
 // 1638 x 744 -> 455 x 207 pixels.
 INSTANTIATE_TEST_SUITE_P(
     Corpus, PdfPage,
-    testing::Values(PdfCase{"PdfRgb", pictavel::kImageTypePDF, pictavel::ColorModel::RGB, "alphatrans.pdf", ".pdf",
+    testing::Values(PdfCase{"PdfRgb", pictavel::ImageType::PDF, pictavel::ColorModel::RGB, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "rgb", 3},
-                    PdfCase{"PdfGray", pictavel::kImageTypePDF, pictavel::ColorModel::Gray, "alphatrans.pdf", ".pdf",
+                    PdfCase{"PdfGray", pictavel::ImageType::PDF, pictavel::ColorModel::Gray, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "gray", 1},
-                    PdfCase{"PdfCmyk", pictavel::kImageTypePDF, pictavel::ColorModel::CMYK, "alphatrans.pdf", ".pdf",
+                    PdfCase{"PdfCmyk", pictavel::ImageType::PDF, pictavel::ColorModel::CMYK, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "cmyk", 4},
-                    PdfCase{"IllustratorRgb", pictavel::kImageTypeIllustrator, pictavel::ColorModel::RGB,
+                    PdfCase{"IllustratorRgb", pictavel::ImageType::Illustrator, pictavel::ColorModel::RGB,
                             "babel-logo.ai", ".ai", "1638 x 745.2", "rgb", 3}),
     [](const auto& test) { return std::string(test.param.label); });
 
@@ -256,7 +256,7 @@ TEST_P(PdfAlpha, SoftMaskOnlyWhenNotOpaque) {
   properties.dpiWidth = 144.0f;  // 3 pixels -> 1.5 points
   properties.dpiHeight = 36.0f;  // 1 pixel -> 2 points
   Bytes bytes;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer("com.adobe.pdf", bitmap.bitmap, properties, bytes));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PDF, bitmap.bitmap, properties, bytes));
   TempDir out;
   const fs::path path = out.path() / "page.pdf";
   codec_readers::WriteBytes(path, bytes);

@@ -13,6 +13,7 @@
 #include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ Bytes ReadFile(const fs::path& file) {
 }
 
 // Page 1 converted by the engine; the path of the one file it wrote.
-fs::path ConvertPage(const TempDir& dir, std::int32_t type, pictavel::ColorModel colorModel) {
+fs::path ConvertPage(const TempDir& dir, pictavel::ImageType type, pictavel::ColorModel colorModel) {
   Request request(Corpus(kPage), dir.path(), type, kDpi);
   request.record.options.colorModel = colorModel;
   EXPECT_EQ(request.Run(), 1);
@@ -81,10 +82,10 @@ fs::path ConvertPage(const TempDir& dir, std::int32_t type, pictavel::ColorModel
 Bytes ReferenceSamples(pictavel::ColorModel colorModel, const std::string& layout) {
   TempDir dir;
   if (layout == "cmyk") {
-    const auto pages = codec_readers::ReadTiff(ConvertPage(dir, pictavel::kImageTypeTIFFCMYK, colorModel));
+    const auto pages = codec_readers::ReadTiff(ConvertPage(dir, pictavel::ImageType::TIFFCMYK, colorModel));
     return pages && pages->size() == 1 ? pages->front().samples : Bytes{};
   }
-  const auto png = codec_readers::ReadPng(ReadFile(ConvertPage(dir, pictavel::kImageTypePNG, colorModel)));
+  const auto png = codec_readers::ReadPng(ReadFile(ConvertPage(dir, pictavel::ImageType::PNG, colorModel)));
   if (!png) return {};
   if (png->channels != 4) return png->samples;
   Bytes rgb;
@@ -97,7 +98,7 @@ Bytes ReferenceSamples(pictavel::ColorModel colorModel, const std::string& layou
 
 struct PageCase {
   const char* label;
-  std::int32_t type;
+  pictavel::ImageType type;
   pictavel::ColorModel colorModel;
   const char* reader;       // ImageMagick's name for the format
   const char* compression;  // as identify's %C reports it
@@ -128,28 +129,28 @@ using pictavel::ColorModel;
 INSTANTIATE_TEST_SUITE_P(
     Table, LosslessPage,
     testing::Values(
-        PageCase{"PhotoshopRgb", pictavel::kImageTypePhotoshop, ColorModel::RGB, "PSD", "RLE", "RGB", "rgb"},
-        PageCase{"PhotoshopGray", pictavel::kImageTypePhotoshop, ColorModel::Gray, "PSD", "RLE", "L", "gray"},
-        PageCase{"PhotoshopCmyk", pictavel::kImageTypePhotoshop, ColorModel::CMYK, "PSD", "RLE", "CMYK", "cmyk"},
-        PageCase{"TargaRgb", pictavel::kImageTypeTarga, ColorModel::RGB, "TGA", "RLE", "RGB", "rgb"},
-        PageCase{"TargaGray", pictavel::kImageTypeTarga, ColorModel::Gray, "TGA", "RLE", "L", "gray"},
-        PageCase{"TargaCmyk", pictavel::kImageTypeTarga, ColorModel::CMYK, "TGA", "RLE", "RGB", "rgb"},
-        PageCase{"BmpRgb", pictavel::kImageTypeBMP, ColorModel::RGB, "BMP", "None", "RGB", "rgb"},
-        PageCase{"BmpGray", pictavel::kImageTypeBMP, ColorModel::Gray, "BMP", "None", "L", "gray"},
-        PageCase{"SgiRgb", pictavel::kImageTypeSGI, ColorModel::RGB, "SGI", "RLE", "RGB", "rgb"},
-        PageCase{"SgiGray", pictavel::kImageTypeSGI, ColorModel::Gray, "SGI", "RLE", "L", "gray"},
+        PageCase{"PhotoshopRgb", pictavel::ImageType::Photoshop, ColorModel::RGB, "PSD", "RLE", "RGB", "rgb"},
+        PageCase{"PhotoshopGray", pictavel::ImageType::Photoshop, ColorModel::Gray, "PSD", "RLE", "L", "gray"},
+        PageCase{"PhotoshopCmyk", pictavel::ImageType::Photoshop, ColorModel::CMYK, "PSD", "RLE", "CMYK", "cmyk"},
+        PageCase{"TargaRgb", pictavel::ImageType::Targa, ColorModel::RGB, "TGA", "RLE", "RGB", "rgb"},
+        PageCase{"TargaGray", pictavel::ImageType::Targa, ColorModel::Gray, "TGA", "RLE", "L", "gray"},
+        PageCase{"TargaCmyk", pictavel::ImageType::Targa, ColorModel::CMYK, "TGA", "RLE", "RGB", "rgb"},
+        PageCase{"BmpRgb", pictavel::ImageType::BMP, ColorModel::RGB, "BMP", "None", "RGB", "rgb"},
+        PageCase{"BmpGray", pictavel::ImageType::BMP, ColorModel::Gray, "BMP", "None", "L", "gray"},
+        PageCase{"SgiRgb", pictavel::ImageType::SGI, ColorModel::RGB, "SGI", "RLE", "RGB", "rgb"},
+        PageCase{"SgiGray", pictavel::ImageType::SGI, ColorModel::Gray, "SGI", "RLE", "L", "gray"},
         // ImageMagick does not tell PICT compression; the header test does.
-        PageCase{"PictRgb", pictavel::kImageTypePICT, ColorModel::RGB, "PICT", "Undefined", nullptr, "rgb"},
-        PageCase{"PictGray", pictavel::kImageTypePICT, ColorModel::Gray, "PICT", "Undefined", nullptr, "gray"}),
+        PageCase{"PictRgb", pictavel::ImageType::PICT, ColorModel::RGB, "PICT", "Undefined", nullptr, "rgb"},
+        PageCase{"PictGray", pictavel::ImageType::PICT, ColorModel::Gray, "PICT", "Undefined", nullptr, "gray"}),
     [](const auto& test) { return std::string(test.param.label); });
 
 TEST(RasterWriters, PhotoshopAndBmpRecordTheResolution) {
   TempDir psd;
-  EXPECT_EQ(Identify("PSD", ConvertPage(psd, pictavel::kImageTypePhotoshop, ColorModel::RGB), "%x %y %U"),
+  EXPECT_EQ(Identify("PSD", ConvertPage(psd, pictavel::ImageType::Photoshop, ColorModel::RGB), "%x %y %U"),
             "36 36 PixelsPerInch");
   TempDir bmp;
   // 36 dots per inch are 1417 pixels per metre.
-  EXPECT_EQ(Identify("BMP", ConvertPage(bmp, pictavel::kImageTypeBMP, ColorModel::RGB),
+  EXPECT_EQ(Identify("BMP", ConvertPage(bmp, pictavel::ImageType::BMP, ColorModel::RGB),
                      "%[fx:resolution.x] %[fx:resolution.y] %U", "PixelsPerCentimeter"),
             "14.17 14.17 PixelsPerCentimeter");
 }
@@ -165,7 +166,7 @@ std::uint32_t BigEndian(const Bytes& bytes, std::size_t at, int length) {
 // resolution, and the pixels in one DirectBitsRect packed by component.
 TEST(RasterWriters, PictFrameIsAt72DpiWithTheRealResolution) {
   TempDir dir;
-  const Bytes pict = ReadFile(ConvertPage(dir, pictavel::kImageTypePICT, ColorModel::RGB));
+  const Bytes pict = ReadFile(ConvertPage(dir, pictavel::ImageType::PICT, ColorModel::RGB));
   ASSERT_GT(pict.size(), 560u);
   EXPECT_EQ(BigEndian(pict, 512 + 6, 2), 842u);  // frame bottom: 421 pixels at 36 dpi
   EXPECT_EQ(BigEndian(pict, 512 + 8, 2), 596u);  // frame right: 298 pixels
@@ -202,7 +203,7 @@ Bytes ReferenceLuma() {
 // either side. Dithering keeps the page's brightness.
 TEST(RasterWriters, MacPaintHoldsTheFittedPageOnWhite) {
   TempDir dir;
-  const fs::path file = ConvertPage(dir, pictavel::kImageTypeMacPaint, ColorModel::RGB);
+  const fs::path file = ConvertPage(dir, pictavel::ImageType::MacPaint, ColorModel::RGB);
   EXPECT_EQ(file.extension(), ".pntg");
   // ImageMagick reads MacPaint only inside a MacBinary wrapper: a blank
   // 128-byte one in front of our 512-byte header does.
@@ -226,7 +227,7 @@ TEST(RasterWriters, MacPaintHoldsTheFittedPageOnWhite) {
 // few whose luma sits within rounding of the threshold.
 TEST(RasterWriters, XBitmapIsThePageThresholdedOnLuma) {
   TempDir dir;
-  const fs::path file = ConvertPage(dir, pictavel::kImageTypeXBitmap, ColorModel::RGB);
+  const fs::path file = ConvertPage(dir, pictavel::ImageType::XBitmap, ColorModel::RGB);
   const Bytes text = ReadFile(file);
   const std::string head(text.begin(), text.begin() + 100);
   EXPECT_EQ(head.rfind("#define page_width 298\n#define page_height 421\nstatic unsigned char page_bits[] = {", 0),
@@ -253,9 +254,9 @@ OwnedBitmap TransparentBitmap() {
   return image;
 }
 
-fs::path EncodeToFile(const char* identifier, const OwnedBitmap& image, const TempDir& dir) {
+fs::path EncodeToFile(pictavel::ImageType type, const OwnedBitmap& image, const TempDir& dir) {
   Bytes out;
-  EXPECT_TRUE(EncodeImageToBuffer(identifier, image.bitmap, ImageProperties{}, out));
+  EXPECT_TRUE(EncodeImageToBuffer(type, image.bitmap, ImageProperties{}, out));
   codec_readers::WriteBytes(dir.path() / "page", out);
   return dir.path() / "page";
 }
@@ -265,7 +266,7 @@ Bytes Pixel(const Bytes& samples, int index, int channels) {
 }
 
 struct AlphaCase {
-  const char* identifier;
+  pictavel::ImageType type;
   const char* reader;
 };
 
@@ -274,7 +275,7 @@ class TransparentPage : public testing::TestWithParam<AlphaCase> {};
 TEST_P(TransparentPage, KeepsStraightAlpha) {
   const AlphaCase& c = GetParam();
   TempDir dir;
-  const fs::path file = EncodeToFile(c.identifier, TransparentBitmap(), dir);
+  const fs::path file = EncodeToFile(c.type, TransparentBitmap(), dir);
   EXPECT_EQ(Identify(c.reader, file, "%w %h %[channels]"), "3 2 srgba");
   EXPECT_EQ(Pillow(file), "3 2 RGBA");
   const Bytes rgba = Decoded(c.reader, file, "rgba");
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TransparentPage,
 // without layers, still shows the page as it looks on white paper.
 TEST(RasterWriters, PhotoshopAlphaIsAChannelBesideAMergedImageOnWhite) {
   TempDir dir;
-  const fs::path file = EncodeToFile("com.adobe.photoshop-image", TransparentBitmap(), dir);
+  const fs::path file = EncodeToFile(pictavel::ImageType::Photoshop, TransparentBitmap(), dir);
   EXPECT_EQ(Pillow(file), "3 2 RGBA");
   const auto raw = RunCommand("/usr/bin/python3 -c 'import sys; from PIL import Image; "
                               "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())' '" +
@@ -318,7 +319,7 @@ TEST(RasterWriters, PictSplitsWidePagesIntoStrips) {
   image.SetPixel(4094, 0, {255, 10, 20, 30});
   image.SetPixel(4095, 1, {255, 40, 50, 60});
   Bytes out;
-  ASSERT_TRUE(EncodeImageToBuffer("com.apple.pict", image.bitmap, ImageProperties{}, out));
+  ASSERT_TRUE(EncodeImageToBuffer(pictavel::ImageType::PICT, image.bitmap, ImageProperties{}, out));
   TempDir dir;
   codec_readers::WriteBytes(dir.path() / "page", out);
   const Bytes rgb = Decoded("PICT", dir.path() / "page", "rgb");
@@ -339,7 +340,7 @@ TEST(RasterWriters, SgiFallsBackToVerbatimWhenPackingGrows) {
     }
   }
   Bytes out;
-  ASSERT_TRUE(EncodeImageToBuffer("com.sgi.sgi-image", image.bitmap, ImageProperties{}, out));
+  ASSERT_TRUE(EncodeImageToBuffer(pictavel::ImageType::SGI, image.bitmap, ImageProperties{}, out));
   EXPECT_EQ(out.size(), 512u + 64u * 8u);
   TempDir dir;
   codec_readers::WriteBytes(dir.path() / "page", out);
@@ -349,16 +350,16 @@ TEST(RasterWriters, SgiFallsBackToVerbatimWhenPackingGrows) {
   EXPECT_TRUE(gray == Bytes(image.bytes.begin(), image.bytes.end()));
 }
 
-const char* const kOwnWriters[] = {"com.adobe.photoshop-image", "com.truevision.tga-image", "com.microsoft.bmp",
-                                   "com.sgi.sgi-image",         "com.apple.pict",           "com.apple.macpaint-image",
-                                   "public.xbitmap-image"};
+const pictavel::ImageType kOwnWriters[] = {pictavel::ImageType::Photoshop, pictavel::ImageType::Targa, pictavel::ImageType::BMP,
+                                   pictavel::ImageType::SGI,         pictavel::ImageType::PICT,           pictavel::ImageType::MacPaint,
+                                   pictavel::ImageType::XBitmap};
 
 // Padding at the end of each row is never part of the image, and a bitmap
 // the writers cannot read is refused with nothing written.
 TEST(RasterWriters, RowsAreReadWithinTheirPixels) {
   ImageProperties properties;
   properties.dpiWidth = properties.dpiHeight = 300.0f;
-  for (const char* identifier : kOwnWriters) {
+  for (pictavel::ImageType type : kOwnWriters) {
     for (ColorSpaceModel model : {ColorSpaceModel::Gray, ColorSpaceModel::RGB, ColorSpaceModel::CMYK}) {
       const Bytes pixel = model == ColorSpaceModel::Gray ? Bytes{90} : Bytes{200, 10, 90, 150};
       OwnedBitmap packed(model, 9, 5, pixel);
@@ -367,31 +368,31 @@ TEST(RasterWriters, RowsAreReadWithinTheirPixels) {
       padded.SetPixel(8, 4, Bytes(4, 255));
       Bytes fromPacked;
       Bytes fromPadded;
-      EXPECT_TRUE(EncodeImageToBuffer(identifier, packed.bitmap, properties, fromPacked)) << identifier;
-      EXPECT_TRUE(EncodeImageToBuffer(identifier, padded.bitmap, properties, fromPadded)) << identifier;
-      EXPECT_EQ(fromPacked, fromPadded) << identifier << " model " << static_cast<int>(model);
+      EXPECT_TRUE(EncodeImageToBuffer(type, packed.bitmap, properties, fromPacked)) << type;
+      EXPECT_TRUE(EncodeImageToBuffer(type, padded.bitmap, properties, fromPadded)) << type;
+      EXPECT_EQ(fromPacked, fromPadded) << type << " model " << static_cast<int>(model);
     }
     Bytes out{1, 2, 3};
     const pictavel::platform::PageBitmap shortRows{out.data(), 2, 1, 1, ColorSpaceModel::RGB};
-    EXPECT_FALSE(EncodeImageToBuffer(identifier, shortRows, properties, out)) << identifier;
-    EXPECT_TRUE(out.empty()) << identifier;
+    EXPECT_FALSE(EncodeImageToBuffer(type, shortRows, properties, out)) << type;
+    EXPECT_TRUE(out.empty()) << type;
   }
 }
 
 TEST(RasterWriters, SidesBeyondTheFormatFail) {
-  const std::pair<const char*, int> limits[] = {
-      {"com.adobe.photoshop-image", 30000},
-      {"com.truevision.tga-image", 65535},
-      {"com.sgi.sgi-image", 65535},
-      {"com.apple.pict", 32767},
+  const std::pair<pictavel::ImageType, int> limits[] = {
+      {pictavel::ImageType::Photoshop, 30000},
+      {pictavel::ImageType::Targa, 65535},
+      {pictavel::ImageType::SGI, 65535},
+      {pictavel::ImageType::PICT, 32767},
   };
-  for (const auto& [identifier, largest] : limits) {
+  for (const auto& [type, largest] : limits) {
     OwnedBitmap fits(ColorSpaceModel::Gray, largest, 1, {255});
     OwnedBitmap tooWide(ColorSpaceModel::Gray, largest + 1, 1, {255});
     Bytes out;
-    EXPECT_TRUE(EncodeImageToBuffer(identifier, fits.bitmap, ImageProperties{}, out)) << identifier;
-    EXPECT_FALSE(EncodeImageToBuffer(identifier, tooWide.bitmap, ImageProperties{}, out)) << identifier;
-    EXPECT_TRUE(out.empty()) << identifier;
+    EXPECT_TRUE(EncodeImageToBuffer(type, fits.bitmap, ImageProperties{}, out)) << type;
+    EXPECT_FALSE(EncodeImageToBuffer(type, tooWide.bitmap, ImageProperties{}, out)) << type;
+    EXPECT_TRUE(out.empty()) << type;
   }
 }
 

@@ -140,10 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
 // stores for the same page.
 TEST(FastDeflatePage, RealPageDecodesToTheRenderedPixels) {
   fixtures::TempDir pngDir, tiffDir;
-  fixtures::Request png(fixtures::Corpus("tracemonkey.pdf"), pngDir.path(), pictavel::kImageTypePNG, 150);
+  fixtures::Request png(fixtures::Corpus("tracemonkey.pdf"), pngDir.path(), pictavel::ImageType::PNG, 150);
   png.Pages(1, 1, 1);
   ASSERT_EQ(png.Run(), 1);
-  fixtures::Request tiff(fixtures::Corpus("tracemonkey.pdf"), tiffDir.path(), pictavel::kImageTypeTIFF, 150);
+  fixtures::Request tiff(fixtures::Corpus("tracemonkey.pdf"), tiffDir.path(), pictavel::ImageType::TIFF, 150);
   tiff.Pages(1, 1, 1);
   ASSERT_EQ(tiff.Run(), 1);
   ASSERT_EQ(pngDir.Files().size(), 1u);

@@ -62,9 +62,9 @@ OwnedBitmap MakeBitmap(ColorSpaceModel model, int width, int height, Content con
 }
 
 // Feeds `image` to a fresh sink in bands of `bandRows` rows.
-bool WriteInBands(const std::string& identifier, const PageBitmap& image, const ImageProperties& properties,
+bool WriteInBands(pictavel::ImageType type, const PageBitmap& image, const ImageProperties& properties,
                   int bandRows, pictavel::platform::ByteOutput& output) {
-  const auto sink = pictavel::platform::CreateRowSink(identifier, pictavel::platform::ShapeOf(image), properties, output);
+  const auto sink = pictavel::platform::CreateRowSink(type, pictavel::platform::ShapeOf(image), properties, output);
   if (!sink) return false;
   for (int top = 0; top < image.height; top += bandRows) {
     PageBitmap band = image;
@@ -77,7 +77,7 @@ bool WriteInBands(const std::string& identifier, const PageBitmap& image, const 
 
 struct SinkCase {
   const char* label;
-  const char* identifier;
+  pictavel::ImageType type;
   ColorSpaceModel model;
   int width;
   int height;
@@ -99,19 +99,19 @@ TEST_P(StreamedWriter, WritesTheWholePageFileInAnyBands) {
   properties.hasAlpha = c.translucent;
   properties.workingMemory = c.workingMemory;
   Bytes whole;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(c.identifier, image.bitmap, properties, whole));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(c.type, image.bitmap, properties, whole));
 
   fixtures::TempDir dir;
   pictavel::OutputPlacement placement;
   for (const int bandRows : {c.height, 1, 3, 7}) {
     Bytes inMemory;
     pictavel::platform::VectorOutput memory(inMemory);
-    EXPECT_TRUE(WriteInBands(c.identifier, image.bitmap, properties, bandRows, memory)) << bandRows;
+    EXPECT_TRUE(WriteInBands(c.type, image.bitmap, properties, bandRows, memory)) << bandRows;
     EXPECT_TRUE(inMemory == whole) << "in memory, bands of " << bandRows;
 
     const fs::path path = dir.path() / ("page " + std::to_string(bandRows));
     pictavel::StreamedFile file(path, placement);
-    EXPECT_TRUE(WriteInBands(c.identifier, image.bitmap, properties, bandRows, file)) << bandRows;
+    EXPECT_TRUE(WriteInBands(c.type, image.bitmap, properties, bandRows, file)) << bandRows;
     ASSERT_TRUE(file.Publish());
     EXPECT_TRUE(banding::FileBytes(path) == whole) << "on disk, bands of " << bandRows;
   }
@@ -122,24 +122,24 @@ TEST_P(StreamedWriter, WritesTheWholePageFileInAnyBands) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StreamedWriter,
     testing::Values(
-        SinkCase{"PhotoshopRgb", "com.adobe.photoshop-image", ColorSpaceModel::RGB, 301, 40, Content::Page, false},
-        SinkCase{"PhotoshopRgbAlpha", "com.adobe.photoshop-image", ColorSpaceModel::RGB, 130, 17, Content::Page, true},
-        SinkCase{"PhotoshopGray", "com.adobe.photoshop-image", ColorSpaceModel::Gray, 9, 5, Content::Page, false},
-        SinkCase{"PhotoshopCmyk", "com.adobe.photoshop-image", ColorSpaceModel::CMYK, 140, 23, Content::Noise, false},
-        SinkCase{"SgiRgb", "com.sgi.sgi-image", ColorSpaceModel::RGB, 301, 40, Content::Page, false},
-        SinkCase{"SgiRgbAlpha", "com.sgi.sgi-image", ColorSpaceModel::RGB, 130, 17, Content::Page, true},
-        SinkCase{"SgiCmyk", "com.sgi.sgi-image", ColorSpaceModel::CMYK, 140, 23, Content::Page, false},
-        SinkCase{"SgiGrayVerbatimLate", "com.sgi.sgi-image", ColorSpaceModel::Gray, 200, 41, Content::NoisyLower,
+        SinkCase{"PhotoshopRgb", pictavel::ImageType::Photoshop, ColorSpaceModel::RGB, 301, 40, Content::Page, false},
+        SinkCase{"PhotoshopRgbAlpha", pictavel::ImageType::Photoshop, ColorSpaceModel::RGB, 130, 17, Content::Page, true},
+        SinkCase{"PhotoshopGray", pictavel::ImageType::Photoshop, ColorSpaceModel::Gray, 9, 5, Content::Page, false},
+        SinkCase{"PhotoshopCmyk", pictavel::ImageType::Photoshop, ColorSpaceModel::CMYK, 140, 23, Content::Noise, false},
+        SinkCase{"SgiRgb", pictavel::ImageType::SGI, ColorSpaceModel::RGB, 301, 40, Content::Page, false},
+        SinkCase{"SgiRgbAlpha", pictavel::ImageType::SGI, ColorSpaceModel::RGB, 130, 17, Content::Page, true},
+        SinkCase{"SgiCmyk", pictavel::ImageType::SGI, ColorSpaceModel::CMYK, 140, 23, Content::Page, false},
+        SinkCase{"SgiGrayVerbatimLate", pictavel::ImageType::SGI, ColorSpaceModel::Gray, 200, 41, Content::NoisyLower,
                  false},
-        SinkCase{"SgiRgbVerbatim", "com.sgi.sgi-image", ColorSpaceModel::RGB, 64, 9, Content::Noise, false},
-        SinkCase{"SgiNarrow", "com.sgi.sgi-image", ColorSpaceModel::Gray, 3, 11, Content::Page, false},
-        SinkCase{"PictRgbStrips", "com.apple.pict", ColorSpaceModel::RGB, 8300, 6, Content::Page, false},
-        SinkCase{"PictGray", "com.apple.pict", ColorSpaceModel::Gray, 301, 40, Content::Page, false},
-        SinkCase{"PictCmykShortRows", "com.apple.pict", ColorSpaceModel::CMYK, 1, 9, Content::Noise, false},
-        SinkCase{"Jpeg2000RgbTiles", "public.jpeg-2000", ColorSpaceModel::RGB, 300, 290, Content::Page, false,
+        SinkCase{"SgiRgbVerbatim", pictavel::ImageType::SGI, ColorSpaceModel::RGB, 64, 9, Content::Noise, false},
+        SinkCase{"SgiNarrow", pictavel::ImageType::SGI, ColorSpaceModel::Gray, 3, 11, Content::Page, false},
+        SinkCase{"PictRgbStrips", pictavel::ImageType::PICT, ColorSpaceModel::RGB, 8300, 6, Content::Page, false},
+        SinkCase{"PictGray", pictavel::ImageType::PICT, ColorSpaceModel::Gray, 301, 40, Content::Page, false},
+        SinkCase{"PictCmykShortRows", pictavel::ImageType::PICT, ColorSpaceModel::CMYK, 1, 9, Content::Noise, false},
+        SinkCase{"Jpeg2000RgbTiles", pictavel::ImageType::JPEG2000, ColorSpaceModel::RGB, 300, 290, Content::Page, false,
                  2 << 20},
-        SinkCase{"Jpeg2000RgbAlpha", "public.jpeg-2000", ColorSpaceModel::RGB, 130, 17, Content::Page, true},
-        SinkCase{"Jpeg2000GrayTiles", "public.jpeg-2000", ColorSpaceModel::Gray, 129, 300, Content::NoisyLower,
+        SinkCase{"Jpeg2000RgbAlpha", pictavel::ImageType::JPEG2000, ColorSpaceModel::RGB, 130, 17, Content::Page, true},
+        SinkCase{"Jpeg2000GrayTiles", pictavel::ImageType::JPEG2000, ColorSpaceModel::Gray, 129, 300, Content::NoisyLower,
                  false, 1 << 20},
         SinkCase{"Jpeg2000Cmyk", "public.jpeg-2000", ColorSpaceModel::CMYK, 140, 23, Content::Noise, false}),
     [](const auto& test) { return std::string(test.param.label); });
@@ -151,7 +151,7 @@ TEST(StreamedWriter, SgiNoiseEndsVerbatim) {
     OwnedBitmap image = MakeBitmap(ColorSpaceModel::Gray, 200, 41, content, false);
     Bytes out;
     pictavel::platform::VectorOutput output(out);
-    ASSERT_TRUE(WriteInBands("com.sgi.sgi-image", image.bitmap, ImageProperties{}, 5, output));
+    ASSERT_TRUE(WriteInBands(pictavel::ImageType::SGI, image.bitmap, ImageProperties{}, 5, output));
     EXPECT_EQ(out.size(), 512u + 200u * 41u);
     EXPECT_EQ(out[2], 0) << "storage: verbatim";
   }
@@ -169,8 +169,8 @@ TEST(StreamedWriter, Jpeg2000KeepsItsStripWithinThePageMemoryLimit) {
     properties.workingMemory = megabytes << 20;
     Bytes out;
     pictavel::platform::VectorOutput output(out);
-    const auto sink = pictavel::platform::CreateRowSink("public.jpeg-2000", letter, properties, output);
-    const std::string refusal = pictavel::platform::RowSinkRefusal("public.jpeg-2000", letter, properties);
+    const auto sink = pictavel::platform::CreateRowSink(pictavel::ImageType::JPEG2000, letter, properties, output);
+    const std::string refusal = pictavel::platform::RowSinkRefusal(pictavel::ImageType::JPEG2000, letter, properties);
     if (megabytes == 64) {
       EXPECT_NE(sink, nullptr);
       EXPECT_EQ(refusal, "");

@@ -11,6 +11,7 @@
 
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -41,7 +42,7 @@ struct InputCase {
   const char* label;
   const char* corpusFile;
   const char* copyName;  // the document's name in the output folder
-  std::int32_t type;
+  pictavel::ImageType type;
   bool overwrite;
   Names expected;
 };
@@ -80,7 +81,7 @@ TEST(NoLoss, BatchDocumentsAreNeverReplaced) {
   fs::copy_file(Corpus("rotate-270.pdf"), second);
   const std::vector<fs::path> batch{first, second};
   const std::string before = Bytes(first);
-  Request request(second, dir.path(), 8, 20);
+  Request request(second, dir.path(), pictavel::ImageType::PDF, 20);
   request.record.overwriteExisting = 1;
   request.record.protectedFiles = std::make_shared<const std::vector<fs::path>>(batch);
   EXPECT_EQ(request.Run(), 1);
@@ -177,7 +178,7 @@ TEST(NoLoss, ConcurrentRunsIntoOneFolderLoseNothing) {
   std::atomic<int> succeeded{0};
   for (int i = 0; i < kRuns; ++i) {
     runs.emplace_back([&] {
-      Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::kImageTypePNG, 5);
+      Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::PNG, 5);
       if (request.Run() == 1) ++succeeded;
     });
   }
@@ -205,7 +206,7 @@ class CancelAfter final : public pictavel::ConversionProgress {
 }  // namespace
 
 TEST(NoLoss, CancelKeepsThePagesWritten) {
-  for (const std::int32_t type : {pictavel::kImageTypePNG, pictavel::kImageTypeMultiPageTIFF}) {
+  for (const pictavel::ImageType type : {pictavel::ImageType::PNG, pictavel::ImageType::MultiPageTIFF}) {
     SCOPED_TRACE(type);
     TempDir out;
     CancelAfter target(3);

@@ -30,8 +30,3 @@ TEST(UniqueNames, PlainFileBlocksTheFolderName) {
   EXPECT_FALSE(GetUniqueFolderPathForFile(dir.path(), "a.pdf", true));
   EXPECT_EQ(GetUniqueFolderPathForFile(dir.path(), "a.pdf", false), dir.path() / "a");
 }
-
-TEST(SystemVersion, EveryVersionTestPasses) {
-  EXPECT_GT(pictavel::CompareSystemVersion(10, 7, 3), 0);
-  EXPECT_GT(pictavel::CompareSystemVersion(10, 8, 0), 0);
-}

@@ -4,6 +4,7 @@
 #include "pictavel/PdfDocument.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -128,7 +129,7 @@ TEST(Requests, MissingFieldsFailWithoutTouchingFiles) {
 }
 
 TEST(Requests, TypesWithoutEncoderFailWithNoFile) {
-  for (std::int32_t type : {pictavel::kImageTypeQuickTime, pictavel::kImageTypeFlashPix, pictavel::kImageTypeCameraRaw}) {
+  for (pictavel::ImageType type : {pictavel::ImageType::QuickTime, pictavel::ImageType::FlashPix, pictavel::ImageType::CameraRaw}) {
     TempDir out;
     Request request(Corpus("cmyk-jpeg.pdf"), out.path(), type);
     EXPECT_EQ(request.Run(), 0) << type;
@@ -144,12 +145,12 @@ TEST(Limits, HugeBitmapsAndFormatLimitsFailThePage) {
   fixtures::WritePdf(dir.path() / "wide.pdf", {{"0 0 14400 10", "", 0, ""}});
   const struct {
     const char* file;
-    std::int32_t type;
+    pictavel::ImageType type;
     std::int64_t dpi;
     bool converts;
-  } cases[] = {{"huge.pdf", pictavel::kImageTypePNG, 4608, false},
-               {"wide.pdf", pictavel::kImageTypeJPEG, 400, false},
-               {"wide.pdf", pictavel::kImageTypePNG, 400, true}};
+  } cases[] = {{"huge.pdf", pictavel::ImageType::PNG, 4608, false},
+               {"wide.pdf", pictavel::ImageType::JPEG, 400, false},
+               {"wide.pdf", pictavel::ImageType::PNG, 400, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     TempDir out;

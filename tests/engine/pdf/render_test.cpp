@@ -7,6 +7,7 @@
 #include "convert/PageRendering.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
+#include "support/ImageTypeText.h"
 
 namespace fs = std::filesystem;
 using fixtures::Corpus;
@@ -36,7 +37,7 @@ TEST_P(PixelSize, FollowsBoxRotationResolutionAndResize) {
   TempDir dir;
   fixtures::WritePdf(dir.path() / "page.pdf", {c.page});
   TempDir out;
-  Request request(dir.path() / "page.pdf", out.path(), pictavel::kImageTypePNG, c.dpi);
+  Request request(dir.path() / "page.pdf", out.path(), pictavel::ImageType::PNG, c.dpi);
   request.record.resizeEnabled = c.resize;
   request.record.resizeOptions = c.resizeOptions;
   const bool fails = c.width == 0;
@@ -131,7 +132,7 @@ TEST(CorpusRendering, SizesAndPixelsMatchTheReference) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);
     TempDir out;
-    Request request(Corpus(row.file), out.path(), pictavel::kImageTypePNG, kDpi);
+    Request request(Corpus(row.file), out.path(), pictavel::ImageType::PNG, kDpi);
     request.password = "";
     request.Pages(1, 1, 1);
     ASSERT_EQ(request.Run(), 1);
@@ -157,7 +158,7 @@ TEST(CorpusRendering, SizesAndPixelsMatchTheReference) {
 TEST(CorpusRendering, RotatedAndCroppedPagesMatchTheReference) {
   TempDir out;
   const auto pdf = Corpus("boxes-crop-rotate.pdf");
-  Request request(pdf, out.path(), pictavel::kImageTypePNG, 40);
+  Request request(pdf, out.path(), pictavel::ImageType::PNG, 40);
   ASSERT_EQ(request.Run(), 1);
   for (int page = 1; page <= 8; ++page) {
     SCOPED_TRACE(page);
@@ -174,15 +175,16 @@ TEST(CorpusRendering, RotatedAndCroppedPagesMatchTheReference) {
 
 TEST(ColorModels, BitmapFollowsModelAndType) {
   struct Case {
-    std::int32_t type, model;
+    pictavel::ImageType type;
+    std::int32_t model;
     int components;
   } cases[] = {
-      {pictavel::kImageTypeJPEG, pictavel::CodeOf(pictavel::ColorModel::RGB), 3},
-      {pictavel::kImageTypeJPEG, pictavel::CodeOf(pictavel::ColorModel::Gray), 1},
-      {pictavel::kImageTypeJPEG, pictavel::CodeOf(pictavel::ColorModel::CMYK), 4},
-      {pictavel::kImageTypeJPEG, 7, 3},  // unknown models are RGB
-      {pictavel::kImageTypeTIFFCMYK, pictavel::CodeOf(pictavel::ColorModel::Gray), 4},
-      {pictavel::kImageTypeTIFF, pictavel::CodeOf(pictavel::ColorModel::Gray), 1},
+      {pictavel::ImageType::JPEG, pictavel::CodeOf(pictavel::ColorModel::RGB), 3},
+      {pictavel::ImageType::JPEG, pictavel::CodeOf(pictavel::ColorModel::Gray), 1},
+      {pictavel::ImageType::JPEG, pictavel::CodeOf(pictavel::ColorModel::CMYK), 4},
+      {pictavel::ImageType::JPEG, 7, 3},  // unknown models are RGB
+      {pictavel::ImageType::TIFFCMYK, pictavel::CodeOf(pictavel::ColorModel::Gray), 4},
+      {pictavel::ImageType::TIFF, pictavel::CodeOf(pictavel::ColorModel::Gray), 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " model " << c.model);
@@ -205,9 +207,9 @@ TEST(ColorModels, PackedRgbPagesMatchTheFourBytePath) {
   for (const char* file : {"alphatrans.pdf", "knockout-groups.pdf", "images-two-sizes.pdf"}) {
     SCOPED_TRACE(file);
     TempDir png, tiff;
-    Request packed(Corpus(file), png.path(), pictavel::kImageTypePNG, 40);
+    Request packed(Corpus(file), png.path(), pictavel::ImageType::PNG, 40);
     packed.Pages(1, 1, 1);
-    Request fourBytes(Corpus(file), tiff.path(), pictavel::kImageTypeTIFF, 40);
+    Request fourBytes(Corpus(file), tiff.path(), pictavel::ImageType::TIFF, 40);
     fourBytes.Pages(1, 1, 1);
     ASSERT_EQ(packed.Run(), 1);
     ASSERT_EQ(fourBytes.Run(), 1);

@@ -72,7 +72,7 @@ TEST(RendererCache, ConversionsLeaveItAsTheyFoundIt) {
   for (const char* name : {"rotate-270.pdf", "images-two-sizes.pdf", "alphatrans.pdf", "cmyk-jpeg.pdf"}) {
     SCOPED_TRACE(name);
     TempDir out;
-    fixtures::Request request(Corpus(name), out.path(), pictavel::kImageTypeJPEG);
+    fixtures::Request request(Corpus(name), out.path(), pictavel::ImageType::JPEG);
     ASSERT_EQ(request.Run(), 1);
     EXPECT_EQ(CachedBytes(), before);
   }

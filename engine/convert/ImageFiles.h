@@ -1,14 +1,13 @@
 // Turns a rendered page into a file through the encoder for the job's type.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/ConversionJob.h"
-#include "output/FileOutput.h"
 #include "formats/ImageEncoder.h"
 #include "pictavel/PageBitmap.h"
 
@@ -26,16 +25,5 @@ bool EncodeImage(const ConversionJob& job, const platform::PageBitmap& image, st
 // the encoder the rest of the page's memory limit.
 platform::ImageProperties CreateImageProperties(const ConversionJob& job, const std::atomic<bool>* stop = nullptr,
                                                 std::uint64_t heldBytes = 0);
-std::string ImageTypeIdentifier(std::int32_t imageType);
-
-// CMYK bitmap (C M Y K, 0 = no ink) to a JPEG file through the JPEG library.
-bool WriteCMYKJPEG(const ConversionJob& job, int width, int height, const std::uint8_t* buffer,
-                   const std::filesystem::path& outputURL, std::string* failure = nullptr);
-
-// Writes `bytes` under a temporary name in the folder of `path` and
-// publishes it there (FileOutput.h), so no half file ever stands under a
-// final name and nothing is replaced that `placement` does not allow.
-bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
-                         const OutputPlacement& placement = {}, std::string* failure = nullptr);
 
 }  // namespace pictavel
