@@ -6,10 +6,8 @@
 #include "convert/ConvertOpenDocument.h"
 #include "convert/DrawOnly.h"
 #include "convert/ImageFiles.h"
-#include "pictavel/OutputRun.h"
 #include "convert/PageConversionRun.h"
 #include "formats/ImageEncoder.h"
-#include "formats/ImageWriters.h"
 #include "pictavel/OutputRun.h"
 
 namespace pictavel {

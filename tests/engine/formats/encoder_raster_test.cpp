@@ -286,8 +286,8 @@ TEST_P(TransparentPage, KeepsStraightAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TransparentPage,
-                         testing::Values(AlphaCase{"com.truevision.tga-image", "TGA"},
-                                         AlphaCase{"com.sgi.sgi-image", "SGI"}),
+                         testing::Values(AlphaCase{pictavel::ImageType::Targa, "TGA"},
+                                         AlphaCase{pictavel::ImageType::SGI, "SGI"}),
                          [](const auto& test) { return std::string(test.param.reader); });
 
 // A flat Photoshop file keeps transparency as a fourth channel beside a

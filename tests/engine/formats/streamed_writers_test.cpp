@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"Jpeg2000RgbAlpha", pictavel::ImageType::JPEG2000, ColorSpaceModel::RGB, 130, 17, Content::Page, true},
         SinkCase{"Jpeg2000GrayTiles", pictavel::ImageType::JPEG2000, ColorSpaceModel::Gray, 129, 300, Content::NoisyLower,
                  false, 1 << 20},
-        SinkCase{"Jpeg2000Cmyk", "public.jpeg-2000", ColorSpaceModel::CMYK, 140, 23, Content::Noise, false}),
+        SinkCase{"Jpeg2000Cmyk", pictavel::ImageType::JPEG2000, ColorSpaceModel::CMYK, 140, 23, Content::Noise, false}),
     [](const auto& test) { return std::string(test.param.label); });
 
 // Whether the SGI file is packed is decided on the whole page, as the

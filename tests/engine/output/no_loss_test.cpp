@@ -66,9 +66,9 @@ TEST_P(InputIsNeverAnOutput, TheDocumentSurvivesItsOwnConversion) {
 
 INSTANTIATE_TEST_SUITE_P(
     OneFolder, InputIsNeverAnOutput,
-    testing::Values(InputCase{"PdfOverwrite", "rotate-180.pdf", "one.pdf", 8, true, {"one 1.pdf", "one.pdf"}},
-                    InputCase{"PdfNoOverwrite", "rotate-180.pdf", "one.pdf", 8, false, {"one 1.pdf", "one.pdf"}},
-                    InputCase{"IllustratorOverwrite", "babel-logo.ai", "logo.ai", 15, true, {"logo 1.ai", "logo.ai"}}),
+    testing::Values(InputCase{"PdfOverwrite", "rotate-180.pdf", "one.pdf", pictavel::ImageType::PDF, true, {"one 1.pdf", "one.pdf"}},
+                    InputCase{"PdfNoOverwrite", "rotate-180.pdf", "one.pdf", pictavel::ImageType::PDF, false, {"one 1.pdf", "one.pdf"}},
+                    InputCase{"IllustratorOverwrite", "babel-logo.ai", "logo.ai", pictavel::ImageType::Illustrator, true, {"logo 1.ai", "logo.ai"}}),
     [](const auto& test) { return std::string(test.param.label); });
 
 // The other documents of a batch are as safe as the one being converted.
