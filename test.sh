@@ -10,24 +10,23 @@ cd "$(dirname "$0")"
 
 JOBS=${JOBS:-$(nproc)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$JOBS"
-(cd build && ctest --output-on-failure -j"$JOBS")
+# Each step is a preset of CMakePresets.json: its build folder, options,
+# targets, test selection and sanitizer settings.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$JOBS"
+ctest --preset release -j"$JOBS"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTAVEL_ENGINE_ONLY=ON \
-  -DPICTAVEL_SANITIZE="address,undefined" >/dev/null
-cmake --build build-asan -j"$JOBS" --target engine_tests pictavel-convert
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --output-on-failure -j"$JOBS" -L engine)
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$JOBS"
+ctest --preset asan -j"$JOBS"
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DPICTAVEL_ENGINE_ONLY=ON \
-  -DPICTAVEL_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j"$JOBS" --target engine_tests
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^ParallelPages\.')
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$JOBS"
+ctest --preset tsan
 
 # The PDF fuzz target: the engine built by clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the regression inputs replayed, then three
 # minutes of libFuzzer from the seeds; its closing lines are printed.
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVEL_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$JOBS" --target pdf_fuzzer pdf_fuzz_replay
-(cd build-fuzz && ctest -V -L 'fuzz|regressions')
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$JOBS"
+ctest --preset fuzz

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
-#include "AppDelegate.h"
-#include "SingleInstance.h"
+#include "window/AppDelegate.h"
+#include "desktop/SingleInstance.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

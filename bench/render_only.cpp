@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "ConvertPDFToImages.h"
-#include "PageRendering.h"
+#include "pictavel/ConvertPDFToImages.h"
+#include "convert/DrawOnly.h"
 
 int main(int argc, char** argv) {
   long dpi = 150;
-  int type = pictavel::kImageTypePNG;
+  int type = pictavel::CodeOf(pictavel::ImageType::PNG);
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; first += 2) {
     if (first + 1 >= argc) return 2;
@@ -22,21 +22,20 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[first], "-t") == 0) type = static_cast<int>(std::strtol(argv[first + 1], nullptr, 10));
     else return 2;
   }
-  pictavel::SetRenderOnlyForBenchmarks(true);
   const std::filesystem::path nowhere = std::filesystem::temp_directory_path();
   const std::string password;
   int failures = 0;
   for (int i = first; i < argc; ++i) {
     const std::filesystem::path source = argv[i];
     pictavel::ImageConversion request;
-    request.options.imageType = type;
+    request.options.imageType = static_cast<pictavel::ImageType>(type);
     request.options.resolution = dpi;
-    request.options.colorModel = pictavel::kColorModelRGB;
+    request.options.colorModel = pictavel::ColorModel::RGB;
     request.options.compressionQuality = 0.8;
-    request.options.password = &password;
-    request.sourceURL = &source;
-    request.destinationFolderURL = &nowhere;
-    if (!pictavel::ConvertPDFToImages(&request)) {
+    request.options.password = password;
+    request.sourcePath = source;
+    request.destinationFolder = nowhere;
+    if (!pictavel::DrawPagesOnly(request).converted) {
       std::fprintf(stderr, "failed: %s\n", argv[i]);
       ++failures;
     }

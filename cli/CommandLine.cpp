@@ -10,9 +10,6 @@
 namespace pictavel::cli {
 namespace {
 
-// The window accepts 1 to 4608 dots per inch; the command line keeps the same
-// ceiling so that a typo cannot ask for a page bitmap of many gigabytes.
-constexpr std::int64_t kMaxResolution = 4608;
 constexpr std::int64_t kMaxBandMegabytes = 1 << 20;  // a terabyte
 // Same idea for the output size, whatever its unit.
 constexpr double kMaxSize = 100000.0;
@@ -45,21 +42,21 @@ std::optional<Number> ParseNumber(std::string_view text) {
 
 std::string ParsePages(ImageConversionOptions& options, std::string_view text) {
   if (text == "all") {
-    options.pageRangeType = kPageRangeAll;
+    options.pageRangeType = PageRange::All;
     return {};
   }
   const auto dash = text.find('-');
   if (dash == std::string_view::npos) {
     const auto page = ParseNumber<std::int64_t>(text);
     if (!page || *page < 1) return "expected all, a page number N or a range A-B";
-    options.pageRangeType = kPageRangeOnePage;
+    options.pageRangeType = PageRange::OnePage;
     options.pageRangeStart = options.pageRangeEnd = *page;
     return {};
   }
   const auto first = ParseNumber<std::int64_t>(text.substr(0, dash));
   const auto last = ParseNumber<std::int64_t>(text.substr(dash + 1));
   if (!first || !last || *first < 1 || *last < *first) return "expected a range A-B with 1 <= A <= B";
-  options.pageRangeType = kPageRangeRange;
+  options.pageRangeType = PageRange::Range;
   options.pageRangeStart = *first;
   options.pageRangeEnd = *last;
   return {};
@@ -70,7 +67,7 @@ std::string ParseSize(ParseState& state, double& field, std::string_view text) {
   if (!value || !(*value > 0.0 && *value <= kMaxSize)) return "expected a number above 0 and at most 100000";
   field = *value;
   state.sizeGiven = true;
-  state.commandLine.request.resizeEnabled = 1;
+  state.commandLine.request.resizeEnabled = true;
   return {};
 }
 
@@ -94,26 +91,28 @@ OptionHandler Switch(void (*set)(CommandLine&)) {
   };
 }
 
-constexpr std::pair<std::string_view, std::int32_t> kColorNames[] = {
-    {"rgb", kColorModelRGB}, {"cmyk", kColorModelCMYK}, {"gray", kColorModelGray}};
-constexpr std::pair<std::string_view, std::int32_t> kUnitNames[] = {
-    {"px", kSizeUnitPixels},      {"in", kSizeUnitInches}, {"cm", kSizeUnitCentimetres},
-    {"mm", kSizeUnitMillimetres}, {"pt", kSizeUnitPoints}};
+constexpr std::pair<std::string_view, ColorModel> kColorNames[] = {
+    {"rgb", ColorModel::RGB}, {"cmyk", ColorModel::CMYK}, {"gray", ColorModel::Gray}};
+constexpr std::pair<std::string_view, SizeUnit> kUnitNames[] = {
+    {"px", SizeUnit::Pixels},      {"in", SizeUnit::Inches}, {"cm", SizeUnit::Centimetres},
+    {"mm", SizeUnit::Millimetres}, {"pt", SizeUnit::Points}};
 
 const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options{
       {"-t", "--type", true,
        [](ParseState& s, std::string_view v) -> std::string {
-         const auto code = ImageTypeFromText(v);
-         if (!code) return "expected an image type code 1-23 or a type name";
-         if (!ImageTypeHasEncoder(*code)) return "this system has no encoder for this type; see --help";
-         s.commandLine.request.options.imageType = *code;
+         const auto type = ImageTypeFromText(v);
+         if (!type) return "expected an image type code 1-23 or a type name";
+         if (!ImageTypeHasEncoder(*type)) return "this system has no encoder for this type; see --help";
+         s.commandLine.request.options.imageType = *type;
          return {};
        }},
       {"-r", "--resolution", true,
        [](ParseState& s, std::string_view v) -> std::string {
          const auto dpi = ParseNumber<std::int64_t>(v);
-         if (!dpi || *dpi < 1 || *dpi > kMaxResolution) return "expected a whole number of dpi from 1 to 4608";
+         // The window's limits: a typo cannot ask for a page bitmap of many
+         // gigabytes.
+         if (!dpi || !IsAcceptedResolution(*dpi)) return "expected a whole number of dpi from 1 to 4608";
          s.commandLine.request.options.resolution = *dpi;
          return {};
        }},
@@ -164,7 +163,7 @@ const std::vector<OptionSpec>& Options() {
          s.commandLine.request.pageBudget.bandMemoryBytes = static_cast<std::uint64_t>(*megabytes) << 20;
          return {};
        }},
-      {"", "--overwrite", false, Switch([](CommandLine& c) { c.request.overwriteExisting = 1; })},
+      {"", "--overwrite", false, Switch([](CommandLine& c) { c.request.overwriteExisting = true; })},
       {"", "--separate-folder", false, Switch([](CommandLine& c) { c.separateFolder = true; })},
       {"", "--password-file", true,
        [](ParseState& s, std::string_view v) -> std::string {
@@ -242,11 +241,11 @@ const OptionSpec* FindOption(std::string_view name) {
 CommandLine DefaultCommandLine() {
   CommandLine commandLine;
   ImageConversionOptions& options = commandLine.request.options;
-  options.imageType = kImageTypeJPEG;
+  options.imageType = ImageType::JPEG;
   options.resolution = 200;
   options.compressionQuality = 0.8;
-  options.colorModel = kColorModelRGB;
-  options.pageRangeType = kPageRangeAll;
+  options.colorModel = ColorModel::RGB;
+  options.pageRangeType = PageRange::All;
   options.pageRangeStart = 1;
   options.pageRangeEnd = 1;
   return commandLine;
@@ -256,10 +255,11 @@ CommandLine DefaultCommandLine() {
 std::string FinishCommandLine(ParseState& state) {
   CommandLine& commandLine = state.commandLine;
   if (state.unitGiven && !state.sizeGiven) return "--unit needs --width or --height";
-  if (state.sizeGiven && !state.unitGiven) commandLine.request.resizeOptions.sizeUnit = kSizeUnitPixels;
-  // Quality is only meaningful for the two lossy types.
-  const std::int32_t type = commandLine.request.options.imageType;
-  if (type != kImageTypeJPEG2000 && type != kImageTypeJPEG) commandLine.request.options.compressionQuality = 0.0;
+  if (state.sizeGiven && !state.unitGiven) commandLine.request.resizeOptions.sizeUnit = SizeUnit::Pixels;
+  // Quality is only meaningful for the lossy types.
+  if (!ImageTypeHas(commandLine.request.options.imageType, kImageLossy)) {
+    commandLine.request.options.compressionQuality = 0.0;
+  }
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
   if (commandLine.watch.sourceFolder && commandLine.keepTreeRoot) return "--keep-tree does not apply to --watch";
   if (commandLine.watch.sourceFolder) return commandLine.files.empty() ? "" : "--watch takes no input file";

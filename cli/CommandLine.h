@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageConversion.h"
+#include "pictavel/ImageConversion.h"
 #include "Shard.h"
 #include "WatchOptions.h"
 

@@ -1,7 +1,5 @@
 #include "DocumentBatch.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -14,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "ConvertPDFToImages.h"
+#include "pictavel/ConvertPDFToImages.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
 #include "ResumeLedger.h"
@@ -31,14 +29,14 @@ constexpr auto kInterruptPoll = std::chrono::milliseconds(100);
 // Passes the engine's page reports on to the display and tells the batch
 // when the document's first page has started: from then on the engine
 // counts all its pages as waiting for a worker.
-class DocumentPages final : public ProgressTarget {
+class DocumentPages final : public ConversionProgress {
  public:
   DocumentPages(ProgressDisplay& display, std::function<void()> firstPage)
       : display_(display), firstPage_(std::move(firstPage)) {}
 
-  bool isConversionCancelled() override { return display_.isConversionCancelled(); }
-  void UpdatePageProgressStatus(std::int64_t pageNumber) override {
-    display_.UpdatePageProgressStatus(pageNumber);
+  bool IsCancelled() override { return display_.IsCancelled(); }
+  void PageStarted(std::int64_t pageNumber) override {
+    display_.PageStarted(pageNumber);
     if (!started_.exchange(true)) firstPage_();
   }
 
@@ -62,7 +60,7 @@ struct Outcome {
 };
 
 Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, ProgressDisplay& display,
-                          ProgressTarget& pages, ResumeLedger& ledger) {
+                          ConversionProgress& pages, ResumeLedger& ledger) {
   Outcome outcome{"failed", {}};
   const auto subfolder = OutputSubfolder(file, settings, outcome.document.reason);
   if (!subfolder) return outcome;
@@ -89,7 +87,7 @@ Outcome ConvertWithLedger(const fs::path& file, const RunSettings& settings, Pro
   // Pages of a cancelled or failed document stay, as in a run without
   // --resume; the journal lets the next run take them away again.
   std::string refusal;
-  const auto destination = claimed.claim->Publish(*subfolder, settings.request.overwriteExisting != 0,
+  const auto destination = claimed.claim->Publish(*subfolder, settings.request.overwriteExisting,
                                                   settings.documents, refusal, settings.request.outputRun);
   if (!destination) {
     outcome.document.converted = false;
@@ -220,26 +218,11 @@ class Batch {
   bool allConverted_ = true;
 };
 
-// Allocations up to this size come from the arenas and are reused (the
-// largest malloc allows); larger page bitmaps still go straight to the system.
-constexpr int kKeptAllocationBytes = 32 << 20;
-// Free memory an arena keeps for the next pages before giving it back.
-constexpr int kKeptFreeBytes = 64 << 20;
-
 }  // namespace
 
 bool RunDocumentBatch(const std::vector<fs::path>& documents, const RunSettings& settings, ProgressDisplay& display,
                       const BatchSettings& batch) {
   SetPageWorkerCount(batch.pageWorkers);
-  // One malloc arena for all threads. An arena keeps the memory of the
-  // largest page drawn in it; with an arena per worker the run would keep
-  // every worker's largest page, with one it keeps about one bitmap per
-  // page drawn at once (40 one-page documents at -j 2: 87 -> 65 MB peak,
-  // the test documents: 154 -> 105 MB). The threads' own malloc caches keep
-  // the renderer's many small allocations off the arena's lock.
-  mallopt(M_ARENA_MAX, 1);
-  mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
-  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
   Batch runner(settings, display, batch);
   return runner.Run(documents);
 }

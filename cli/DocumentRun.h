@@ -1,5 +1,5 @@
-// Converts one document of the command line: checks that it opens, finds its
-// password, picks its output folder and hands it to the engine.
+// Converts one document of the command line: finds its password and its
+// output folder, and reports what the document job made of it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageConversion.h"
+#include "pictavel/ImageConversion.h"
 #include "PasswordSource.h"
 #include "ProgressDisplay.h"
 
@@ -46,6 +46,6 @@ std::optional<std::filesystem::path> OutputSubfolder(const std::filesystem::path
 // engine's page reports and cancel queries go to `pageTarget`, or to the
 // display when there is none.
 DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSettings& settings,
-                                ProgressDisplay& display, ProgressTarget* pageTarget = nullptr);
+                                ProgressDisplay& display, ConversionProgress* pageTarget = nullptr);
 
 }  // namespace pictavel::cli

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TextEscape.h"
+#include "pictavel/TextEscape.h"
 
 namespace pictavel::cli {
 

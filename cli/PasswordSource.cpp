@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "Interrupt.h"
-#include "platform/PdfDocument.h"
+#include "pictavel/PdfDocument.h"
 
 namespace pictavel::cli {
 namespace {

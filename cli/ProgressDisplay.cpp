@@ -37,9 +37,9 @@ void ProgressDisplay::ReportSkipped(const std::string& file, const std::string& 
   EndDocumentLocked("skipped: " + file + " (" + reason + ")", !quiet_);
 }
 
-bool ProgressDisplay::isConversionCancelled() { return InterruptRequested(); }
+bool ProgressDisplay::IsCancelled() { return InterruptRequested(); }
 
-void ProgressDisplay::UpdatePageProgressStatus(std::int64_t) {
+void ProgressDisplay::PageStarted(std::int64_t) {
   std::lock_guard lock(mutex_);
   // A report that arrives after its document has ended draws nothing.
   if (!documentActive_) return;

@@ -6,11 +6,11 @@
 #include <mutex>
 #include <string>
 
-#include "ImageConversion.h"
+#include "pictavel/ImageConversion.h"
 
 namespace pictavel::cli {
 
-class ProgressDisplay final : public ProgressTarget {
+class ProgressDisplay final : public ConversionProgress {
  public:
   // `showBar`: stderr is a terminal and the run is not quiet. `quiet`: only
   // failures are printed.
@@ -25,8 +25,8 @@ class ProgressDisplay final : public ProgressTarget {
   void ReportSkipped(const std::string& file, const std::string& reason);
 
   // Called by the engine from its worker threads.
-  bool isConversionCancelled() override;
-  void UpdatePageProgressStatus(std::int64_t pageNumber) override;
+  bool IsCancelled() override;
+  void PageStarted(std::int64_t pageNumber) override;
 
  private:
   void DrawBarLocked() const;

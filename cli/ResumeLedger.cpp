@@ -147,9 +147,11 @@ std::string OutputOptionsText(const ImageConversion& request, bool separateFolde
   std::snprintf(text, sizeof text,
                 "type=%d resolution=%lld quality=%.6g color=%d pages=%d:%lld-%lld resize=%d:%.6gx%.6g/%d "
                 "overwrite=%d separate-folder=%d",
-                o.imageType, static_cast<long long>(o.resolution), o.compressionQuality, o.colorModel,
-                o.pageRangeType, static_cast<long long>(o.pageRangeStart), static_cast<long long>(o.pageRangeEnd),
-                request.resizeEnabled, r.width, r.height, r.sizeUnit, request.overwriteExisting,
+                CodeOf(o.imageType), static_cast<long long>(o.resolution), o.compressionQuality, CodeOf(o.colorModel),
+                CodeOf(o.pageRangeType), static_cast<long long>(o.pageRangeStart),
+                static_cast<long long>(o.pageRangeEnd), request.resizeEnabled ? 1 : 0, r.width, r.height,
+                // Ledgers written before the unit had a default say 0 without a size.
+                request.resizeEnabled ? CodeOf(r.sizeUnit) : 0, request.overwriteExisting ? 1 : 0,
                 separateFolder ? 1 : 0);
   if (!keepTreeRoot) return text;
   return std::string(text) + " keep-tree=" + AbsoluteFolder(*keepTreeRoot).string();

@@ -21,8 +21,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ImageConversion.h"
-#include "OutputRun.h"
+#include "pictavel/ImageConversion.h"
+#include "pictavel/OutputRun.h"
 
 namespace pictavel::cli {
 

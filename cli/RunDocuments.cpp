@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "ConvertPDFToImages.h"
+#include "pictavel/ConvertPDFToImages.h"
 #include "FileList.h"
 
 namespace pictavel::cli {
@@ -96,7 +96,7 @@ int UsableProcessors() {
 }
 
 std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::filesystem::path>& documents,
-                                                        std::int32_t imageType) {
+                                                        ImageType imageType) {
   const auto lowered = [](std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;

@@ -37,7 +37,7 @@ RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const Envi
 // guarding against being replaced, which spares a look at every document
 // of a large list for every document converted.
 std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::filesystem::path>& documents,
-                                                        std::int32_t imageType);
+                                                        ImageType imageType);
 
 // A whole file's text, or nothing when it cannot be read.
 using FileReader = std::function<std::optional<std::string>(const std::filesystem::path&)>;

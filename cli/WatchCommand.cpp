@@ -9,14 +9,15 @@
 #include <thread>
 
 #include "FolderFailure.h"
-#include "FolderNotifier.h"
+#include "pictavel/WatchFolders.h"
+#include "pictavel/FolderNotifier.h"
 #include "Interrupt.h"
 #include "PasswordSource.h"
-#include "TextEscape.h"
-#include "WatchBatch.h"
-#include "WatchLock.h"
-#include "WatchQueue.h"
-#include "WatchStop.h"
+#include "pictavel/TextEscape.h"
+#include "pictavel/WatchBatch.h"
+#include "pictavel/WatchLock.h"
+#include "pictavel/WatchQueue.h"
+#include "pictavel/WatchStop.h"
 
 namespace pictavel::cli {
 namespace {
@@ -37,11 +38,6 @@ extern "C" void OnStopSignal(int signal) {
 int Refuse(const std::string& message) {
   std::fprintf(stderr, "pictavel-convert: %s\n", EscapedText(message).c_str());
   return 1;
-}
-
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error);
 }
 
 // One line per file, escaped as the JSON report escapes, so that a name
@@ -155,14 +151,16 @@ int RunWatchCommand(const CommandLine& commandLine) {
   if (!std::filesystem::is_directory(settings.destinationFolder, error))
     return Refuse("cannot create output folder " + settings.destinationFolder.string() + ": " +
                   FolderFailure(settings.destinationFolder, making));
-  if (SameFolder(settings.sourceFolder, settings.destinationFolder))
+  // Each folder is checked once it exists, before the next is made.
+  if (CheckWatchFolders(settings.sourceFolder, settings.destinationFolder, std::nullopt) != WatchFolderConflict::None)
     return Refuse("the watched folder and the output folder must differ");
   if (settings.postProcessing == kWatchMoveToFolder) {
     std::filesystem::create_directories(settings.moveToFolder, making);
     if (!std::filesystem::is_directory(settings.moveToFolder, error))
       return Refuse("cannot create folder " + settings.moveToFolder.string() + ": " +
                     FolderFailure(settings.moveToFolder, making));
-    if (SameFolder(settings.sourceFolder, settings.moveToFolder))
+    if (CheckWatchFolders(settings.sourceFolder, settings.destinationFolder, settings.moveToFolder) !=
+        WatchFolderConflict::None)
       return Refuse("the watched folder and the move-to folder must differ");
   }
 
@@ -185,11 +183,11 @@ int RunWatchCommand(const CommandLine& commandLine) {
   WatchQueue queue([&]() {
     std::shared_ptr<const WatchSettings> now;
     {
-      const std::lock_guard lock(settingsLock);
+      const std::lock_guard settingsHeld(settingsLock);
       now = current;
     }
     return batch.Run(*now, control, [&](const WatchFileReport& report) {
-      const std::lock_guard lock(outputLock);
+      const std::lock_guard outputHeld(outputLock);
       PrintReport(report, quiet);
     });
   });
@@ -205,7 +203,7 @@ int RunWatchCommand(const CommandLine& commandLine) {
       std::string why;
       if (!WatchAgain(settings.sourceFolder, settings.settlingTime, notifier, lock, why)) {
         {
-          const std::lock_guard lock(outputLock);
+          const std::lock_guard outputHeld(outputLock);
           std::fprintf(stderr, "pictavel-convert: stopped watching %s: %s\n",
                        EscapedText(settings.sourceFolder.string()).c_str(), EscapedText(why).c_str());
         }
@@ -216,7 +214,7 @@ int RunWatchCommand(const CommandLine& commandLine) {
       }
       settings.writers = notifier->writers();
       {
-        const std::lock_guard lock(settingsLock);
+        const std::lock_guard settingsHeld(settingsLock);
         current = std::make_shared<const WatchSettings>(settings);
       }
       queue.Request();

@@ -1,5 +1,6 @@
 // pictavel-convert: converts the pages of PDF documents into image files from
 // the command line, through the same engine as the window.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,7 +15,7 @@
 #include "FolderFailure.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
-#include "OutputRun.h"
+#include "pictavel/OutputRun.h"
 #include "ProgressDisplay.h"
 #include "ResumeLedger.h"
 #include "RunDocuments.h"
@@ -25,6 +26,24 @@ namespace {
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// Allocations up to this size come from the arenas and are reused (the
+// largest malloc allows); larger page bitmaps still go straight to the system.
+constexpr int kKeptAllocationBytes = 32 << 20;
+// Free memory an arena keeps for the next pages before giving it back.
+constexpr int kKeptFreeBytes = 64 << 20;
+
+// One malloc arena for all threads. An arena keeps the memory of the largest
+// page drawn in it; with an arena per worker the run would keep every
+// worker's largest page, with one it keeps about one bitmap per page drawn at
+// once (40 one-page documents at -j 2: 87 -> 65 MB peak, the test documents:
+// 154 -> 105 MB). The threads' own malloc caches keep the renderer's many
+// small allocations off the arena's lock.
+void KeepPageMemoryInOneArena() {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+}
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "pictavel-convert: %s\n", message.c_str());
@@ -86,6 +105,7 @@ int main(int argc, char** argv) {
   if (!chosen.note.empty() && !commandLine.quiet) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.note.c_str());
   const RunDocuments& documents = *chosen.documents;
   settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
+  settings.request.protectedFiles = std::make_shared<const std::vector<std::filesystem::path>>(settings.documents);
   std::error_code error;
   std::error_code making;
   const bool made = std::filesystem::create_directories(commandLine.outputFolder, making);
@@ -115,6 +135,7 @@ int main(int argc, char** argv) {
   InstallInterruptHandler();
   ProgressDisplay display(isatty(STDERR_FILENO) && !commandLine.quiet, commandLine.quiet);
   const BatchSettings batch{documents.pageWorkers, ledger.get(), report.get()};
+  KeepPageMemoryInOneArena();
   const bool allConverted = RunDocumentBatch(documents.files, settings, display, batch);
   return allConverted && !InterruptRequested() ? kExitConverted : kExitFailed;
 }

@@ -57,10 +57,10 @@ inline void SetPages(AppDelegate& delegate, int mode, const QString& first = QSt
 // The options as the window's layout has them: JPEG at 90 % and 200 dpi,
 // all pages (fields at 1), a folder per document.
 inline void ResetOptions(AppDelegate& delegate) {
-  SelectImageType(delegate, kImageTypeJPEG);
+  SelectImageType(delegate, CodeOf(ImageType::JPEG));
   SetQuality(delegate, 0.9);
   SetResolutionText(delegate, QStringLiteral("200"));
-  SetPages(delegate, kPageRangeAll, QStringLiteral("1"), QStringLiteral("1"));
+  SetPages(delegate, CodeOf(PageRange::All), QStringLiteral("1"), QStringLiteral("1"));
   Find<QCheckBox>(delegate, "createSeparateFolderForEachFileButtonOutlet")->setChecked(true);
 }
 

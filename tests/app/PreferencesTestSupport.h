@@ -9,7 +9,7 @@
 #include <QRadioButton>
 
 #include "OptionsTestSupport.h"
-#include "PreferencesFile.h"
+#include "desktop/PreferencesFile.h"
 #include "ui_PreferencesWindow.h"
 
 namespace pictavel::test {
@@ -25,7 +25,7 @@ inline AppSettings TestSettings(int settlingMs = 150) {
 
 template <typename T>
 T* PrefControl(const AppDelegate& delegate, const char* name) {
-  return delegate.preferencesDialog()->findChild<T*>(QLatin1String(name));
+  return delegate.preferences().preferencesDialog()->findChild<T*>(QLatin1String(name));
 }
 
 inline QVariantMap GeneralFile() {

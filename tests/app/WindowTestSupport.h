@@ -16,9 +16,15 @@
 #include <functional>
 #include <optional>
 
-#include "AppDelegate.h"
-#include "FileListTableModel.h"
-#include "ImageListTableView.h"
+#include "support/PdfWriter.h"
+#include "window/AppDelegate.h"
+#include "window/ExportRunController.h"
+#include "window/FileListController.h"
+#include "window/OptionsPanelController.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
+#include "window/FileListTableModel.h"
+#include "widgets/ImageListTableView.h"
 
 namespace pictavel::test {
 
@@ -34,22 +40,7 @@ inline bool CopyCorpus(const QString& name, const QString& target) {
 
 // A one-page PDF whose page has the given MediaBox text, e.g. "0 0 99.6 50.4".
 inline bool WriteOnePagePdf(const QString& path, const QByteArray& mediaBox) {
-  const QList<QByteArray> objects{
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] >>",
-  };
-  QByteArray pdf = "%PDF-1.4\n";
-  QList<qsizetype> offsets;
-  for (qsizetype i = 0; i < objects.size(); ++i) {
-    offsets << pdf.size();
-    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qsizetype xref = pdf.size();
-  pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (qsizetype offset : offsets) pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(xref) + "\n%%EOF\n";
+  const QByteArray pdf = QByteArray::fromStdString(fixtures::EmptyPagePdf(mediaBox.toStdString()));
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
 }
@@ -85,7 +76,7 @@ struct PasswordAnswer {
 // the next answer. Returns how many sheets were shown, or -1 when a sheet came
 // with no answer left (it is then cancelled).
 inline int AnswerPasswordSheets(AppDelegate& delegate, const QList<PasswordAnswer>& answers, int timeoutMs = 30000) {
-  auto* dialog = static_cast<QDialog*>(delegate.passwordDialog());
+  auto* dialog = static_cast<QDialog*>(delegate.files().passwordDialog());
   int shown = 0;
   bool ranOut = false;
   QDeadlineTimer deadline(timeoutMs);

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <thread>
 
-#include "CustomAlert.h"
-#include "MacAppStoreRating.h"
+#include "widgets/CustomAlert.h"
+#include "desktop/StoreRatingLink.h"
 
 using namespace pictavel;
 
@@ -205,7 +205,7 @@ void AlertsTest::scannerFindsValues() {
   QFETCH(QString, key);
   QFETCH(QString, json);
   QFETCH(QVariant, value);
-  const std::optional<QString> found = MacAppStoreRating::valueForKeyInJSON(key, json);
+  const std::optional<QString> found = StoreRatingLink::valueForKeyInJSON(key, json);
   QCOMPARE(found.has_value(), value.isValid());
   if (found) QCOMPARE(*found, value.toString());
 }
@@ -221,6 +221,14 @@ void AlertsTest::lookupLearnsTheIdentifier_data() {
                                        << quint64(0);
   QTest::newRow("not a number") << QByteArray(R"({"bundleId": "org.test.App", "trackId": "abc", "x": 0})")
                                 << quint64(0);
+  QTest::newRow("number in quotes") << QByteArray(R"({"results": [{"bundleId": "org.test.App", "trackId": "42"}]})")
+                                    << quint64(42);
+  QTest::newRow("application nested deeper")
+      << QByteArray(R"({"resultCount": 1, "results": [{"seller": {"name": "n"}, "bundleId": "org.test.App", "trackId": 9}]})")
+      << quint64(9);
+  QTest::newRow("last member of its object") << QByteArray(R"({"results": [{"bundleId": "org.test.App", "trackId": 8}]})")
+                                             << quint64(8);
+  QTest::newRow("not JSON") << QByteArray("bundleId: org.test.App, trackId: 42,") << quint64(0);
 }
 
 void AlertsTest::lookupLearnsTheIdentifier() {
@@ -239,7 +247,7 @@ void AlertsTest::lookupLearnsTheIdentifier() {
     });
   });
   const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
-  MacAppStoreRating rating(QStringLiteral("org.test.App"), {host, QStringLiteral("appstream"), QStringLiteral("store.test")});
+  StoreRatingLink rating(QStringLiteral("org.test.App"), {host, QStringLiteral("appstream"), QStringLiteral("store.test")});
   rating.setAppStoreCountry(QStringLiteral("DE"));
   QTRY_VERIFY(request.contains("\r\n\r\n"));
   QVERIFY(request.startsWith("GET //lookup?country=DE&bundleId=org.test.App HTTP/1.0\r\n"));

@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "OptionsTestSupport.h"
-#include "SingleInstance.h"
-#include "Stepper.h"
-#include "TemplateIcon.h"
+#include "desktop/SingleInstance.h"
+#include "widgets/Stepper.h"
+#include "widgets/TemplateIcon.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
@@ -116,7 +116,7 @@ class DesktopTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(delegate_->window()));
   }
   void init() {
-    delegate_->RemoveAll();
+    delegate_->files().RemoveAll();
     ResetOptions(*delegate_);
     delegate_->window()->resize(1000, 680);
     delegate_->window()->activateWindow();
@@ -125,7 +125,7 @@ class DesktopTest : public QObject {
   void cleanup() {
     QApplication::setPalette(QPalette());
     // What a failed check may have left open.
-    if (auto* panel = qobject_cast<QDialog*>(delegate_->destinationPanel())) panel->reject();
+    if (auto* panel = qobject_cast<QDialog*>(delegate_->exportRun().destinationPanel())) panel->reject();
     if (auto* panel = delegate_->window()->findChild<QFileDialog*>(QStringLiteral("addPanel"))) panel->reject();
     QVERIFY(WaitForBatches(*delegate_));
   }
@@ -186,8 +186,8 @@ void DesktopTest::checksSeeWhatWasTyped() {
   warning = qtTrId(warning.toLatin1().constData());
   if (warning.contains(QStringLiteral("%1"))) warning = warning.arg(typed);
   AddOneDocument();
-  delegate_->SelectRowStartingAtRow(0, 1);
-  SetPages(*delegate_, kPageRangeRange, QStringLiteral("1"), QStringLiteral("1"));
+  delegate_->files().SelectRowStartingAtRow(0, 1);
+  SetPages(*delegate_, CodeOf(PageRange::Range), QStringLiteral("1"), QStringLiteral("1"));
 
   auto* control = delegate_->window()->findChild<QWidget*>(field);
   QWidget* editor = control;
@@ -210,7 +210,7 @@ void DesktopTest::checksSeeWhatWasTyped() {
   QTRY_VERIFY(shown->shown);
   QCOMPARE(shown->title, warning);
   QCoreApplication::processEvents();
-  QVERIFY(delegate_->destinationPanel() == nullptr);
+  QVERIFY(delegate_->exportRun().destinationPanel() == nullptr);
   QVERIFY(!delegate_->IsExportRunning());
 }
 
@@ -356,7 +356,7 @@ void DesktopTest::closingReportDismissedAnswersOK() {
   QFETCH(bool, closeButton);
   OpenedUrls handler;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &handler, "open");
-  delegate_->destinationURL = folder_.path();
+  delegate_->exportRun().destinationURL = folder_.path();
   bool stillShown = false;
   QStringList buttons;
   QTimer::singleShot(0, this, [&] {
@@ -369,7 +369,7 @@ void DesktopTest::closingReportDismissedAnswersOK() {
     stillShown = box != nullptr && box->isVisible();
     if (stillShown) Press(box, QStringLiteral("OK"));
   });
-  delegate_->AlertOnSuccessConversion(status);
+  delegate_->exportRun().AlertOnSuccessConversion(static_cast<ExportSummary>(status));
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   QCOMPARE(buttons.size(), 2);
   QVERIFY(!stillShown);
@@ -415,7 +415,7 @@ void DesktopTest::smallestWindowHoldsTheOptions() {
 }
 
 void DesktopTest::stepperArrowsStep() {
-  SetPages(*delegate_, kPageRangeRange, QStringLiteral("3"), QStringLiteral("9"));
+  SetPages(*delegate_, CodeOf(PageRange::Range), QStringLiteral("3"), QStringLiteral("9"));
   auto* stepper = Find<Stepper>(*delegate_, "pageRangeStartStepperOutlet");
   auto* field = Find<QLineEdit>(*delegate_, "pageRangeStartTextFieldOutlet");
   stepper->setValue(3);

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "OptionsTestSupport.h"
-#include "PreferencesFile.h"
+#include "desktop/PreferencesFile.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
@@ -159,7 +159,7 @@ void ExportTest::initTestCase() {
 
 void ExportTest::init() {
   QVERIFY(!delegate_->IsExportRunning());
-  delegate_->RemoveAll();
+  delegate_->files().RemoveAll();
   ResetOptions(*delegate_);
   QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat));
   work_ = std::make_unique<QTemporaryDir>();
@@ -172,7 +172,7 @@ void ExportTest::init() {
 void ExportTest::cleanup() {
   // A failed test may leave its export running.
   if (delegate_ != nullptr && delegate_->IsExportRunning()) {
-    delegate_->cancelConversion();
+    delegate_->exportRun().cancelConversion();
     FinishExport();
   }
 }
@@ -199,7 +199,7 @@ QStringList ExportTest::Place(const QStringList& copies) {
 void ExportTest::Add(const QStringList& paths, bool keepTree) {
   QList<QUrl> urls;
   for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-  delegate_->StartAddingBatch(urls, keepTree, true, std::nullopt);
+  delegate_->files().StartAddingBatch(urls, keepTree, true, std::nullopt);
   QVERIFY(WaitForBatches(*delegate_));
 }
 
@@ -218,7 +218,7 @@ void ExportTest::Break(const QString& path) {
 void ExportTest::ConvertAllInto(const QString& folder) {
   Control<QAction>("exportAllToolbarItem")->trigger();
   QFileDialog* panel = nullptr;
-  QTRY_VERIFY((panel = qobject_cast<QFileDialog*>(delegate_->destinationPanel())) != nullptr);
+  QTRY_VERIFY((panel = qobject_cast<QFileDialog*>(delegate_->exportRun().destinationPanel())) != nullptr);
   QTRY_VERIFY(panel->isVisible());
   panel->setDirectory(folder);
   panel->selectFile(folder);
@@ -284,20 +284,20 @@ void ExportTest::requestFromPanel() {
   SetPages(*delegate_, pageMode, QStringLiteral("3"), QStringLiteral("5"));
 
   ImageConversion request;
-  QVERIFY(delegate_->GetConversionSettings(&request));
-  QCOMPARE(request.options.imageType, expectedType);
+  QVERIFY(delegate_->exportRun().GetConversionSettings(&request));
+  QCOMPARE(CodeOf(request.options.imageType), expectedType);
   QCOMPARE(request.options.compressionQuality, expectedQuality);
   QCOMPARE(request.options.resolution, expectedResolution);
-  QCOMPARE(request.options.colorModel, 1);
-  QCOMPARE(request.options.pageRangeType, pageMode);
+  QCOMPARE(int(request.options.colorModel), 1);
+  QCOMPARE(int(request.options.pageRangeType), pageMode);
   // The fields are read whatever the page mode.
   QCOMPARE(request.options.pageRangeStart, 3);
   QCOMPARE(request.options.pageRangeEnd, 5);
   QCOMPARE(int(request.overwriteExisting), overwriteStored == 1 ? 1 : 0);
   QCOMPARE(int(request.resizeEnabled), 0);
   QCOMPARE(int(request.offsetPageNumbers), 0);
-  QVERIFY(request.outputBaseName == nullptr);
-  QVERIFY(request.progressCallback.target != nullptr && request.progressCallback.selector != nullptr);
+  QVERIFY(!request.outputBaseName.has_value());
+  QVERIFY(request.progress != nullptr);
 }
 
 void ExportTest::exportWritesTheChosenPages_data() {
@@ -387,23 +387,23 @@ void ExportTest::destinationPanel() {
   // Convert with nothing selected: no panel, no message.
   Control<QAction>("exportToolbarItem")->trigger();
   QCoreApplication::processEvents();
-  QVERIFY(delegate_->destinationPanel() == nullptr);
+  QVERIFY(delegate_->exportRun().destinationPanel() == nullptr);
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 
   // A cancelled panel starts nothing.
   Control<QAction>("exportAllToolbarItem")->trigger();
   QFileDialog* panel = nullptr;
-  QTRY_VERIFY((panel = qobject_cast<QFileDialog*>(delegate_->destinationPanel())) != nullptr);
+  QTRY_VERIFY((panel = qobject_cast<QFileDialog*>(delegate_->exportRun().destinationPanel())) != nullptr);
   QCOMPARE(panel->windowModality(), Qt::WindowModal);
   QCOMPARE(panel->windowTitle(), QStringLiteral("Convert"));
   QCOMPARE(panel->fileMode(), QFileDialog::Directory);
   panel->reject();
-  QTRY_VERIFY(delegate_->destinationPanel() == nullptr);
+  QTRY_VERIFY(delegate_->exportRun().destinationPanel() == nullptr);
   QVERIFY(!delegate_->IsExportRunning());
-  QVERIFY(delegate_->sourceURLs.isEmpty());
+  QVERIFY(delegate_->exportRun().sourceURLs.isEmpty());
 
   // The next Convert works as ever, with the selection only.
-  delegate_->SelectAll();
+  delegate_->files().SelectAll();
   const QString destination = NewFolder(QStringLiteral("out"));
   ConvertAllInto(destination);
   QVERIFY(FinishExport().shown);
@@ -415,60 +415,60 @@ void ExportTest::progressSheetSteps() {
   auto* pages = Control<QProgressBar>("pageProcessingProgressIndicator");
   auto* documentLine = Control<QLabel>("conversionFileNumberStaticText");
   auto* pageLine = Control<QLabel>("conversionPageNumberStaticText");
-  QDialog* sheet = delegate_->exportProgressSheet();
+  QDialog* sheet = delegate_->exportRun().exportProgressSheet();
   QVERIFY(documents && pages && documentLine && pageLine);
 
-  delegate_->numOfFilesForConversion = 3;
-  delegate_->fileProcessingIndex = 0;
-  delegate_->BeginProgressSheet();
+  delegate_->exportRun().numOfFilesForConversion = 3;
+  delegate_->exportRun().fileProcessingIndex = 0;
+  delegate_->exportRun().BeginProgressSheet();
   QTRY_VERIFY(sheet->isVisible());
   QCOMPARE(sheet->windowModality(), Qt::WindowModal);
   QCOMPARE(documents->maximum(), 5);
   QCOMPARE(documents->value(), 0);
-  delegate_->ChangeProgressStatus(1);
+  delegate_->exportRun().ChangeProgressStatus(ProgressStatus{1});
   QCOMPARE(documentLine->text(), QStringLiteral("(0 of 3)"));
   QCOMPARE(documents->value(), 1);
 
-  delegate_->currentProcessingPDFFileName = QStringLiteral("report.pdf");
-  delegate_->ResetPageProcessingProgressBar(10);
+  delegate_->exportRun().currentProcessingPDFFileName = QStringLiteral("report.pdf");
+  delegate_->exportRun().ResetPageProcessingProgressBar(10);
   QCOMPARE(pages->maximum(), 10);
   QCOMPARE(pages->value(), 0);
   QCOMPARE(pageLine->text(), QStringLiteral("Page 0"));
-  delegate_->ChangeProgressStatus(3);
+  delegate_->exportRun().ChangeProgressStatus(ProgressStatus{3});
   QCOMPARE(documentLine->text(), QStringLiteral("report.pdf (1 of 3)"));
   QCOMPARE(documents->value(), 2);
-  delegate_->UpdatePageProgressStatus(4);
-  delegate_->UpdatePageProgressStatus(3);
+  delegate_->exportRun().UpdatePageProgressStatus(4);
+  delegate_->exportRun().UpdatePageProgressStatus(3);
   QCOMPARE(pageLine->text(), QStringLiteral("Page 3"));
   QCOMPARE(pages->value(), 2);
 
   // Codes above 5 change nothing; the others advance the bar.
-  delegate_->ChangeProgressStatus(6);
+  delegate_->exportRun().ChangeProgressStatus(ProgressStatus{6});
   QCOMPARE(documents->value(), 2);
-  delegate_->ChangeProgressStatus(4);
+  delegate_->exportRun().ChangeProgressStatus(ProgressStatus{4});
   QCOMPARE(documents->value(), 3);
 
   // Escape asks for cancellation and keeps the sheet up until the export ends.
-  QVERIFY(!delegate_->isConversionCancelled);
+  QVERIFY(!delegate_->exportRun().isConversionCancelled);
   QTest::keyClick(sheet, Qt::Key_Escape);
-  QVERIFY(delegate_->isConversionCancelled);
+  QVERIFY(delegate_->exportRun().isConversionCancelled);
   QVERIFY(sheet->isVisible());
-  delegate_->EndProgressSheet();
+  delegate_->exportRun().EndProgressSheet();
   QTRY_VERIFY(!sheet->isVisible());
-  delegate_->isConversionCancelled = false;
+  delegate_->exportRun().isConversionCancelled = false;
 }
 
 void ExportTest::progressSheetOfARealExport() {
   Add(Place({"F1040.PDF>F1040.PDF", "rotate-180.pdf>rotate-180.pdf", "tracemonkey.pdf>tracemonkey.pdf"}), false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("10"));
   SetPages(*delegate_, 2, QStringLiteral("3"), QStringLiteral("4"));
   ConvertAllInto(NewFolder(QStringLiteral("out")));
-  QTRY_VERIFY(delegate_->exportProgressSheet()->isVisible());
+  QTRY_VERIFY(delegate_->exportRun().exportProgressSheet()->isVisible());
   // Documents handed over by a second start meanwhile do not reset it (the
   // export runs until its report is answered).
-  delegate_->SetEnableDisableControlWhileConversion(AppDelegate::kStateBusy);
-  delegate_->SetEnableDisableControlWhileConversion(AppDelegate::kStateIdle);
+  delegate_->SetEnableDisableControlWhileConversion(CommandState::Busy);
+  delegate_->SetEnableDisableControlWhileConversion(CommandState::Idle);
   QVERIFY(FinishExport().shown);
   auto* documents = Control<QProgressBar>("conversionProgressIndicator");
   auto* pages = Control<QProgressBar>("pageProcessingProgressIndicator");
@@ -478,28 +478,28 @@ void ExportTest::progressSheetOfARealExport() {
   // The last document's whole page count; two of its pages were converted.
   QCOMPARE(pages->maximum(), 14);
   QCOMPARE(pages->value(), 2);
-  QVERIFY(!delegate_->exportProgressSheet()->isVisible());
+  QVERIFY(!delegate_->exportRun().exportProgressSheet()->isVisible());
 }
 
 void ExportTest::cancelDuringTheSecondDocument() {
   Add(Place({"tracemonkey.pdf>d1.pdf", "tracemonkey.pdf>d2.pdf", "tracemonkey.pdf>d3.pdf", "tracemonkey.pdf>d4.pdf"}),
       false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("100"));
   const QString destination = NewFolder(QStringLiteral("out"));
   ConvertAllInto(destination);
   // The sheet is up once the export has taken its documents.
-  QTRY_VERIFY(delegate_->exportProgressSheet()->isVisible());
+  QTRY_VERIFY(delegate_->exportRun().exportProgressSheet()->isVisible());
   QDeadlineTimer deadline(60000);
-  while (delegate_->fileProcessingIndex < 2 && delegate_->IsExportRunning() && !deadline.hasExpired()) {
+  while (delegate_->exportRun().fileProcessingIndex < 2 && delegate_->IsExportRunning() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
   }
-  QCOMPARE(delegate_->fileProcessingIndex, 2);
+  QCOMPARE(delegate_->exportRun().fileProcessingIndex, 2);
   QTest::mouseClick(Control<QPushButton>("cancelConversionButton"), Qt::LeftButton);
   const Report report = FinishExport();
   QVERIFY(!report.shown);
-  QVERIFY(!delegate_->exportProgressSheet()->isVisible());
-  QCOMPARE(delegate_->fileProcessingIndex, 2);
+  QVERIFY(!delegate_->exportRun().exportProgressSheet()->isVisible());
+  QCOMPARE(delegate_->exportRun().fileProcessingIndex, 2);
   // The first document is whole; the second, cut short, keeps its folder
   // and the pages written before the cancel; the others were not started.
   const QStringList tree = TreeOf(destination);
@@ -510,7 +510,7 @@ void ExportTest::cancelDuringTheSecondDocument() {
     QVERIFY2(entry.startsWith(u"d1/") || entry.startsWith(u"d2/"), qPrintable(entry));
     QVERIFY2(!entry.contains(u".pictavel-"), qPrintable(entry));
   }
-  QVERIFY(!delegate_->isConversionCancelled);
+  QVERIFY(!delegate_->exportRun().isConversionCancelled);
   QVERIFY(notifications_.received.isEmpty());
 }
 
@@ -539,7 +539,7 @@ void ExportTest::closingReport() {
   QFETCH(QString, answer);
   Add(Place({"rotate-180.pdf>a.pdf", "rotate-270.pdf>b.pdf"}), false);
   for (const QString& path : broken) Break(path);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("10"));
   OpenedUrls opened;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
@@ -577,12 +577,12 @@ void ExportTest::dragOutConvertsExactlyThoseRows() {
   QFETCH(bool, converts);
   Add(Place({"F1040.PDF>Report.pdf", "rotate-180.pdf>middle.pdf", "rotate-270.pdf>last.pdf"}), false);
   delegate_->imageListTable()->selectRow(1);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("10"));
   SetPages(*delegate_, 2, QStringLiteral("1"), QString::number(lastPage));
   const QString destination = NewFolder(QStringLiteral("drop"));
   const auto warning = AnswerNextAlert(QStringLiteral("OK"), converts ? 0 : 10000);
-  const std::optional<QStringList> names = delegate_->NamesOfPromisedFilesDroppedAtDestination(destination, {0, 2});
+  const std::optional<QStringList> names = delegate_->exportRun().NamesOfPromisedFilesDroppedAtDestination(destination, {0, 2});
   QCoreApplication::processEvents();
   QCOMPARE(warning->shown, !converts);
   if (!converts) {
@@ -592,7 +592,7 @@ void ExportTest::dragOutConvertsExactlyThoseRows() {
     return;
   }
   QCOMPARE(names.value_or(QStringList{}), (QStringList{"Report", "last"}));
-  QVERIFY(delegate_->exportProgressSheet()->isVisible() || delegate_->IsExportRunning());
+  QVERIFY(delegate_->exportRun().exportProgressSheet()->isVisible() || delegate_->IsExportRunning());
   const Report report = FinishExport();
   QCOMPARE(report.headline, QStringLiteral("All documents were converted."));
   QCOMPARE(TreeOf(destination), WithFolders({"Report/Report-1.png", "last/last.png"}));
@@ -600,17 +600,17 @@ void ExportTest::dragOutConvertsExactlyThoseRows() {
 
 void ExportTest::quitWhileAnExportRuns() {
   Add(Place({"long-234-pages.pdf>book.pdf", "tracemonkey.pdf>later.pdf"}), false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetResolutionText(*delegate_, QStringLiteral("72"));
   const QString destination = NewFolder(QStringLiteral("out"));
   ConvertAllInto(destination);
-  QTRY_VERIFY(delegate_->exportProgressSheet()->isVisible());
-  QTRY_VERIFY(delegate_->fileProcessingIndex == 1);
+  QTRY_VERIFY(delegate_->exportRun().exportProgressSheet()->isVisible());
+  QTRY_VERIFY(delegate_->exportRun().fileProcessingIndex == 1);
   QTRY_VERIFY(QDir(destination).exists(QStringLiteral("book")));
   // Convert from the menu meanwhile starts nothing.
   Control<QAction>("exportAllToolbarItem")->trigger();
   QCoreApplication::processEvents();
-  QVERIFY(delegate_->destinationPanel() == nullptr);
+  QVERIFY(delegate_->exportRun().destinationPanel() == nullptr);
 
   QElapsedTimer quitting;
   quitting.start();

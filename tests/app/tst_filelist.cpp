@@ -8,8 +8,8 @@
 
 #include <thread>
 
-#include "ProgressHUDView.h"
-#include "SingleInstance.h"
+#include "widgets/ProgressHUDView.h"
+#include "desktop/SingleInstance.h"
 #include "WindowTestSupport.h"
 
 using namespace pictavel;
@@ -90,9 +90,9 @@ void FileListTest::commandStates() {
   } else if (moment == QLatin1String("busy")) {
     // A protected document holds the batch at its password sheet.
     delegate_->OpenFiles({CorpusFile(QStringLiteral("enc-rc4-128-user.pdf"))});
-    QTRY_VERIFY(delegate_->passwordDialog()->isVisible());
+    QTRY_VERIFY(delegate_->files().passwordDialog()->isVisible());
   }
-  QCOMPARE(delegate_->addSpinView()->isVisible(), moment == QLatin1String("busy"));
+  QCOMPARE(delegate_->files().addSpinView()->isVisible(), moment == QLatin1String("busy"));
 
   for (const char* name : {"exportToolbarItem", "exportAllToolbarItem"}) {
     QCOMPARE(Find<QAction>(*delegate_, name)->isEnabled(), convert);
@@ -107,7 +107,7 @@ void FileListTest::commandStates() {
   QVERIFY(!Find<QAction>(*delegate_, "revealInFinderContextMenuItem")->isEnabled() || remove);
 
   // Menus and the context menu offer the same commands in the same states.
-  for (QAction* entry : delegate_->imageListContextMenu()->actions()) {
+  for (QAction* entry : delegate_->files().imageListContextMenu()->actions()) {
     if (entry->isSeparator()) continue;
     const QString name = entry->objectName();
     if (name.startsWith(QLatin1String("export"))) QCOMPARE(entry->isEnabled(), convert);
@@ -129,7 +129,7 @@ void FileListTest::revealNeedsExactlyOneRow() {
   AddAndWait({CorpusFile(QStringLiteral("tracemonkey.pdf")), CorpusFile(QStringLiteral("F1040.PDF"))});
   auto* reveal = Find<QAction>(*delegate_, "revealInFinderContextMenuItem");
   QVERIFY(!reveal->isEnabled());  // the batch selected both new rows
-  delegate_->SelectRowStartingAtRow(1, 1);
+  delegate_->files().SelectRowStartingAtRow(1, 1);
   QVERIFY(reveal->isEnabled());
   delegate_->imageListTable()->clearSelection();
   QVERIFY(!reveal->isEnabled());
@@ -142,11 +142,11 @@ void FileListTest::addPanelCarriesTheAccessoryView() {
               panel->isVisible());
   QCOMPARE(panel->windowTitle(), QStringLiteral("Add Documents"));
   QCOMPARE(panel->windowModality(), Qt::WindowModal);
-  QVERIFY(delegate_->addAccessoryView()->isVisible());
-  QVERIFY(panel->isAncestorOf(delegate_->addAccessoryView()));
+  QVERIFY(delegate_->files().addAccessoryView()->isVisible());
+  QVERIFY(panel->isAncestorOf(delegate_->files().addAccessoryView()));
   // Recursion off: the tree box cannot be used, but keeps its state.
-  auto* recursive = delegate_->addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mAddRecursiveCheckBoxButton"));
-  auto* maintain = delegate_->addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mMaintainDirCheckBoxButton"));
+  auto* recursive = delegate_->files().addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mAddRecursiveCheckBoxButton"));
+  auto* maintain = delegate_->files().addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mMaintainDirCheckBoxButton"));
   maintain->setChecked(true);
   recursive->setChecked(false);
   QVERIFY(!maintain->isEnabled());
@@ -204,10 +204,10 @@ void FileListTest::addingFolder() {
   notes.write("not a document\n");
   notes.close();
 
-  auto* accessory = delegate_->addAccessoryView();
+  auto* accessory = delegate_->files().addAccessoryView();
   accessory->findChild<QCheckBox*>(QStringLiteral("mAddRecursiveCheckBoxButton"))->setChecked(recursive);
   accessory->findChild<QCheckBox*>(QStringLiteral("mMaintainDirCheckBoxButton"))->setChecked(maintain);
-  delegate_->AddPanelDidEnd({QUrl::fromLocalFile(tree.path())});
+  delegate_->files().AddPanelDidEnd({QUrl::fromLocalFile(tree.path())});
   QVERIFY(WaitForBatches(*delegate_));
 
   QStringList listed;
@@ -218,7 +218,7 @@ void FileListTest::addingFolder() {
   }
   QCOMPARE(listed, expected);
   // The new rows are selected.
-  QCOMPARE(delegate_->SelectedRows().size(), expected.size());
+  QCOMPARE(delegate_->files().SelectedRows().size(), expected.size());
 }
 
 void FileListTest::itemKeysAndCells_data() {
@@ -314,7 +314,7 @@ void FileListTest::passwordPrompt() {
   QStringList stored;
   for (const auto& item : delegate_->fileList()->items()) stored << item->Password;
   QCOMPARE(stored, passwords);
-  QCOMPARE(delegate_->SelectedRows().size(), listed.size());
+  QCOMPARE(delegate_->files().SelectedRows().size(), listed.size());
 
   // The next batch starts afresh: Skip with apply-to-all does not carry over.
   if (QTest::currentDataTag() == QByteArray("skip with apply to all leaves out the rest, not plain ones")) {
@@ -341,7 +341,7 @@ void FileListTest::openFilesGoToTheRunningWindow() {
 
 void FileListTest::closingWhileASheetWaitsReleasesTheBatch() {
   delegate_->OpenFiles({CorpusFile(QStringLiteral("enc-rc4-128-user.pdf")), CorpusFile(QStringLiteral("tracemonkey.pdf"))});
-  QTRY_VERIFY(delegate_->passwordDialog()->isVisible());
+  QTRY_VERIFY(delegate_->files().passwordDialog()->isVisible());
   QElapsedTimer closing;
   closing.start();
   delegate_.reset();  // joins the adding thread, which must not stay blocked

@@ -1,6 +1,6 @@
 // The validated number fields, driven as a user drives them: typing and
 // pasting into a shown window, then leaving the field with Tab.
-#include "NumberFields.h"
+#include "widgets/NumberFields.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,9 +63,9 @@ void SetTextOf(QWidget* field, const QString& text) {
 
 // A field beside a plain line edit that takes the focus when editing ends.
 struct FieldWindow {
-  explicit FieldWindow(QWidget* field) : field(field) {
+  explicit FieldWindow(QWidget* edited) : field(edited) {
     auto* layout = new QHBoxLayout(&window);
-    layout->addWidget(field);
+    layout->addWidget(edited);
     layout->addWidget(next);
     window.show();
     window.activateWindow();

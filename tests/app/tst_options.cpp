@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "OptionsTestSupport.h"
-#include "PreferencesFile.h"
-#include "Stepper.h"
+#include "desktop/PreferencesFile.h"
+#include "widgets/Stepper.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
@@ -80,7 +80,7 @@ void OptionsTest::enablingByImageType() {
   QFETCH(bool, resolution);
   QFETCH(bool, quality);
   // From the opposite state, so that every control has to change.
-  SelectImageType(*delegate_, resolution ? kImageTypeGIF : kImageTypeJPEG);
+  SelectImageType(*delegate_, resolution ? CodeOf(ImageType::GIF) : CodeOf(ImageType::JPEG));
   SelectImageType(*delegate_, type);
   for (const char* name : {"imageResolutionPopUpOutlet", "resolutionStaticText", "resolutionDpiStaticText"}) {
     QVERIFY2(Control<QWidget>(name)->isEnabled() == resolution, name);
@@ -205,7 +205,7 @@ void OptionsTest::pageRangeCheck() {
   // below 1 to 1.
   SetPages(*delegate_, mode, first, last);
   const auto alert = AnswerNextAlert(QStringLiteral("OK"), focus.isEmpty() ? 0 : 10000);
-  const bool valid = delegate_->ISExportOptionValid();
+  const bool valid = delegate_->options().ISExportOptionValid();
   QCoreApplication::processEvents();
   QCOMPARE(valid, focus.isEmpty());
   QCOMPARE(alert->shown, !valid);
@@ -249,7 +249,7 @@ void OptionsTest::resolutionCheck() {
   auto* control = Control<QComboBox>("imageResolutionPopUpOutlet");
   QCOMPARE(control->currentText(), text);
   const auto alert = AnswerNextAlert(answer.isEmpty() ? QStringLiteral("OK") : answer, answer.isEmpty() ? 0 : 10000);
-  QCOMPARE(delegate_->CheckConvertOptionsAreValid(control), valid);
+  QCOMPARE(delegate_->options().CheckConvertOptionsAreValid(control), valid);
   QCoreApplication::processEvents();
   QCOMPARE(alert->shown, !answer.isEmpty());
   if (answer.isEmpty()) return;
@@ -263,7 +263,7 @@ void OptionsTest::resolutionCheck() {
 void OptionsTest::resolutionCheckRefusesText() {
   QLineEdit control(QStringLiteral("abc"), delegate_->window());
   const auto alert = AnswerNextAlert(QStringLiteral("OK"));
-  QVERIFY(!delegate_->CheckConvertOptionsAreValid(&control));
+  QVERIFY(!delegate_->options().CheckConvertOptionsAreValid(&control));
   QCOMPARE(alert->title, QStringLiteral("“abc” is not a resolution that can be used."));
 }
 
@@ -271,10 +271,10 @@ void OptionsTest::quitStoresTheFourOptionsAndKeepsTheOtherKeys() {
   QVERIFY(WritePreferencesFile({{pref::kOverWriteExistingFile, true}, {pref::kPassword, "x"}, {pref::kImageType, 4}},
                                kGeneralPreferencesFileFormat));
   Control<QCheckBox>("createSeparateFolderForEachFileButtonOutlet")->setChecked(false);
-  SelectImageType(*delegate_, kImageTypePNG);
+  SelectImageType(*delegate_, CodeOf(ImageType::PNG));
   SetQuality(*delegate_, 0.29);
   SetResolutionText(*delegate_, QStringLiteral("300"));
-  delegate_->WriteGeneralPrefOptions();
+  delegate_->options().WriteGeneralPrefOptions();
   // The four keys take the window's values; the others stay, except a
   // password, which never belongs in the file.
   const QVariantMap expected{{pref::kCreateSeparateFolder, false},
@@ -318,7 +318,7 @@ void OptionsTest::launchRestoresStoredOptions() {
   delegate_.reset();
   delegate_ = std::make_unique<AppDelegate>(AppSettings{});
   QCOMPARE(Control<QCheckBox>("createSeparateFolderForEachFileButtonOutlet")->isChecked(), separate);
-  QCOMPARE(delegate_->SelectedImageType(), type);
+  QCOMPARE(delegate_->options().SelectedImageType(), type);
   QCOMPARE(Control<QLabel>("imageCompressionQuaityLabelOutlet")->text(), caption);
   QCOMPARE(Control<QComboBox>("imageResolutionPopUpOutlet")->currentText(), resolution);
   // The stored type's enabling is applied at launch.
@@ -336,7 +336,7 @@ void OptionsTest::settingsFileFollowsTheBundleIdentifier() {
   const QString used = BundleIdentifier();
   SetBundleIdentifier(QString());
   QCOMPARE(used, settings.bundleIdentifier);
-  QCOMPARE(delegate_->SelectedImageType(), 7);
+  QCOMPARE(delegate_->options().SelectedImageType(), 7);
 }
 
 QTEST_MAIN(OptionsTest)

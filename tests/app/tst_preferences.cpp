@@ -6,9 +6,9 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-#include "PasswordKeyring.h"
+#include "desktop/PasswordKeyring.h"
 #include "PreferencesTestSupport.h"
-#include "WatchFolderConversionSettings.h"
+#include "window/WatchFolderConversionSettings.h"
 #include "ui_MainWindow.h"
 
 using namespace pictavel;
@@ -23,10 +23,10 @@ class PreferencesTest : public QObject {
     delegate_ = std::make_unique<AppDelegate>(TestSettings());
     delegate_->window()->show();
     QVERIFY(QTest::qWaitForWindowActive(delegate_->window()));
-    ui_ = delegate_->preferencesUi();
+    ui_ = delegate_->preferences().preferencesUi();
   }
   void cleanup() {
-    delegate_->preferencesDialog()->hide();
+    delegate_->preferences().preferencesDialog()->hide();
     QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat));
   }
   void cleanupTestCase() {
@@ -56,8 +56,8 @@ class PreferencesTest : public QObject {
  private:
   // Opens the window and gives it the keyboard, as a user's opening does.
   bool OpenActive() {
-    QDialog* dialog = delegate_->preferencesDialog();
-    delegate_->OpenGeneralPreferencesSettings();
+    QDialog* dialog = delegate_->preferences().preferencesDialog();
+    delegate_->preferences().OpenGeneralPreferencesSettings();
     // The offscreen platform does not always hand the keyboard back to a
     // window shown again.
     QApplication::setActiveWindow(dialog);
@@ -71,9 +71,9 @@ class PreferencesTest : public QObject {
 
 void PreferencesTest::firstLaunchShowsTheDefaults() {
   QVERIFY(!QFile::exists(PreferencesFilePath(kGeneralPreferencesFileFormat)));
-  delegate_->Preferences();
-  QVERIFY(delegate_->preferencesDialog()->isVisible());
-  QCOMPARE(delegate_->preferencesDialog()->windowModality(), Qt::WindowModal);
+  delegate_->preferences().Preferences();
+  QVERIFY(delegate_->preferences().preferencesDialog()->isVisible());
+  QCOMPARE(delegate_->preferences().preferencesDialog()->windowModality(), Qt::WindowModal);
   QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), 4);
   QCOMPARE(TagOf(ui_->prefImageColorModelPopUpButtonOutlet), 1);
   QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), QStringLiteral("200"));
@@ -103,13 +103,13 @@ void PreferencesTest::openedByHiddenCommandsAndTheirShortcuts() {
   }
   QWidget* window = delegate_->window();
   QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-  QTRY_VERIFY(delegate_->preferencesDialog()->isVisible());
+  QTRY_VERIFY(delegate_->preferences().preferencesDialog()->isVisible());
   ui_->doneButtonOutlet->click();
-  QVERIFY(!delegate_->preferencesDialog()->isVisible());
+  QVERIFY(!delegate_->preferences().preferencesDialog()->isVisible());
   QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
 
   QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
-  QTRY_VERIFY(delegate_->preferencesDialog()->isVisible());
+  QTRY_VERIFY(delegate_->preferences().preferencesDialog()->isVisible());
   QCOMPARE(ui_->prefTabStack->currentWidget(), ui_->WatchFolderOptionsSubview);
   QVERIFY(ui_->watchFolderOptionsToolbarItem->isChecked());
   // The tool bar switches back.
@@ -138,14 +138,14 @@ void PreferencesTest::unitChange() {
   QVERIFY(WritePreferencesFile({{pref::kImageResolutionOption, 300}, {pref::kInputType, from},
                                 {pref::kWidth, width}, {pref::kImageType, 4}},
                                kGeneralPreferencesFileFormat));
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   ui_->applyButtonOutlet->setEnabled(false);
-  QCOMPARE(delegate_->currentPrefSizeFormatType, from);
+  QCOMPARE(delegate_->preferences().currentPrefSizeFormatType, from);
   ChooseTag(ui_->prefSizeFormatTypePopupButton, to);
   QCOMPARE(ui_->prefWidthTextField->text(), expected);
   // The empty height stays empty.
   QVERIFY(ui_->prefHeightTextField->text().isEmpty());
-  QCOMPARE(delegate_->currentPrefSizeFormatType, to);
+  QCOMPARE(delegate_->preferences().currentPrefSizeFormatType, to);
   QVERIFY(ui_->applyButtonOutlet->isEnabled());
 }
 
@@ -181,7 +181,7 @@ void PreferencesTest::enablingByTypeAndProcessing() {
   QVERIFY(WritePreferencesFile({{pref::kImageType, storedType}, {pref::kColorModel, storedColour},
                                 {pref::kImageResolutionOption, 250}, {pref::kProcessingType, 1}},
                                kGeneralPreferencesFileFormat));
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   ui_->applyButtonOutlet->setEnabled(false);
   if (chosenProcessing == 1) ChooseTag(ui_->prefConvertOrExtractOptionPopupOutlet, 2);
   if (chosenType != 0) ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, chosenType);
@@ -203,7 +203,7 @@ void PreferencesTest::enablingByTypeAndProcessing() {
 void PreferencesTest::applyStoresElevenValuesKeepingOtherKeys() {
   QVERIFY(WritePreferencesFile({{QStringLiteral("SomethingElse"), 7}, {pref::kPassword, QStringLiteral("old")}},
                                kGeneralPreferencesFileFormat));
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, 7);
   ChooseTag(ui_->prefImageColorModelPopUpButtonOutlet, 3);
   ui_->prefResolutionTypePopUpButtonOutlet->setEditText(QStringLiteral("300"));
@@ -233,23 +233,23 @@ void PreferencesTest::applyStoresElevenValuesKeepingOtherKeys() {
                              {pref::kHeight, QString()}};
   QCOMPARE(GeneralFile(), expected);
   // The password is kept apart from the file, here in memory.
-  QCOMPARE(delegate_->passwordKeyring().password(), QStringLiteral("secret"));
+  QCOMPARE(delegate_->preferences().passwordKeyring().password(), QStringLiteral("secret"));
   // The quit save keeps what Apply stored.
-  delegate_->WriteGeneralPrefOptions();
+  delegate_->options().WriteGeneralPrefOptions();
   const QVariantMap afterQuit = GeneralFile();
   for (const char* key : {"ColorModel", "OverWriteExistingFile", "ProcessingType", "InputType", "Width", "Height",
                           "SomethingElse"}) {
     QCOMPARE(afterQuit.value(QLatin1String(key)), expected.value(QLatin1String(key)));
   }
-  delegate_->passwordKeyring().setPassword(QString());
+  delegate_->preferences().passwordKeyring().setPassword(QString());
 }
 
 void PreferencesTest::applyAtHighResolutionAsksAndCancelStoresNothing() {
   QVERIFY(WritePreferencesFile({{pref::kImageType, 4}}, kGeneralPreferencesFileFormat));
   const QVariantMap before = GeneralFile();
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   ui_->prefResolutionTypePopUpButtonOutlet->setEditText(QStringLiteral("900"));
-  delegate_->ChangeInPreferencesControl();
+  delegate_->preferences().ChangeInPreferencesControl();
   const auto alert = AnswerNextAlert(QStringLiteral("Cancel"));
   ui_->applyButtonOutlet->click();
   QTRY_VERIFY(alert->shown);
@@ -262,17 +262,17 @@ void PreferencesTest::resetThenDoneStoresNothing() {
   const QVariantMap stored{{pref::kImageType, 7}, {pref::kImageResolutionOption, 300}, {pref::kWidth, "5"},
                            {pref::kInputType, 3}};
   QVERIFY(WritePreferencesFile(stored, kGeneralPreferencesFileFormat));
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   ui_->resetButtonOutlet->click();
   QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), 4);
   QCOMPARE(TagOf(ui_->prefSizeFormatTypePopupButton), 6);
   QVERIFY(ui_->prefWidthTextField->text().isEmpty());
   QVERIFY(ui_->applyButtonOutlet->isEnabled());
   ui_->doneButtonOutlet->click();
-  QVERIFY(!delegate_->preferencesDialog()->isVisible());
+  QVERIFY(!delegate_->preferences().preferencesDialog()->isVisible());
   QCOMPARE(GeneralFile(), stored);
   // The next opening shows the file again.
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), 7);
   QCOMPARE(ui_->prefWidthTextField->text(), QStringLiteral("5"));
   QCOMPARE(TagOf(ui_->prefSizeFormatTypePopupButton), 3);
@@ -305,7 +305,7 @@ void PreferencesTest::handEditedValuesShowTheValueUsed() {
   QFETCH(QString, resolution);
   QFETCH(int, percent);
   QVERIFY(WritePreferencesFile(file, kGeneralPreferencesFileFormat));
-  delegate_->Preferences();
+  delegate_->preferences().Preferences();
   QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), type);
   QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), resolution);
   QCOMPARE(ui_->prefImageQualitySliderOutlet->value(), percent);
@@ -315,11 +315,11 @@ void PreferencesTest::handEditedValuesShowTheValueUsed() {
   // The watch folder converts with what the tab shows.
   WatchSettings watch;
   GetConversionSettingsForWatchFolder(file, QString(), &watch);
-  QCOMPARE(watch.request.options.imageType, type);
+  QCOMPARE(CodeOf(watch.request.options.imageType), type);
   QCOMPARE(QString::number(watch.request.options.resolution), resolution);
   QCOMPARE(watch.request.resizeOptions.width, 0.0);
   if (watch.request.resizeEnabled)
-    QCOMPARE(watch.request.resizeOptions.sizeUnit, TagOf(ui_->prefSizeFormatTypePopupButton));
+    QCOMPARE(int(watch.request.resizeOptions.sizeUnit), TagOf(ui_->prefSizeFormatTypePopupButton));
   if (type == 4) QCOMPARE(qRound(watch.request.options.compressionQuality * 100), percent);
 }
 
@@ -358,7 +358,7 @@ void PreferencesTest::unusableResolutionIsRefused() {
   QCOMPARE(GeneralFile(), before);
   QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), text);
   QVERIFY(ui_->applyButtonOutlet->isEnabled());
-  QVERIFY(delegate_->preferencesDialog()->isVisible());
+  QVERIFY(delegate_->preferences().preferencesDialog()->isVisible());
 }
 
 void PreferencesTest::enterInAFieldApplies_data() {
@@ -393,7 +393,7 @@ void PreferencesTest::enterInAFieldApplies() {
   QTest::keyClick(edit, Qt::Key_Return);
   QCoreApplication::processEvents();
   QCOMPARE(alert->shown, !answer.isEmpty());
-  QVERIFY(delegate_->preferencesDialog()->isVisible());
+  QVERIFY(delegate_->preferences().preferencesDialog()->isVisible());
   if (stored.isValid()) {
     QCOMPARE(GeneralFile().value(key), stored);
     QVERIFY(!ui_->applyButtonOutlet->isEnabled());
@@ -414,7 +414,7 @@ void PreferencesTest::controlTabSwitchesTabs() {
   };
   for (const auto& [keys, tab] : steps) {
     QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr) focus = delegate_->preferencesDialog();
+    if (focus == nullptr) focus = delegate_->preferences().preferencesDialog();
     QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
     QCOMPARE(ui_->prefTabStack->currentWidget(), tab);
     QCOMPARE(ui_->applyButtonOutlet->isVisible(), tab == ui_->generalOptionsSubview);
@@ -424,31 +424,31 @@ void PreferencesTest::controlTabSwitchesTabs() {
 void PreferencesTest::appliedValuesSurviveQuitAndRelaunch() {
   QVERIFY(WritePreferencesFile({{pref::kImageType, 4}, {pref::kColorModel, 3}}, kGeneralPreferencesFileFormat));
   // A choice in the main window is a stored default the tab shows.
-  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), kImageTypePNG);
-  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(kImageTypePNG));
-  delegate_->Preferences();
-  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypePNG});
+  ChooseTag(Find<QComboBox>(*delegate_, "destinationImageTypePopUpOutlet"), CodeOf(ImageType::PNG));
+  QTRY_COMPARE(GeneralFile().value(pref::kImageType), QVariant(CodeOf(ImageType::PNG)));
+  delegate_->preferences().Preferences();
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), CodeOf(ImageType::PNG));
 
-  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeTIFF);
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::TIFF));
   ui_->prefResolutionTypePopUpButtonOutlet->setEditText(QStringLiteral("300"));
   ui_->applyButtonOutlet->click();
   ui_->doneButtonOutlet->click();
   // The main window shows what was applied, so quitting keeps it.
-  QCOMPARE(delegate_->SelectedImageType(), int{kImageTypeTIFF});
+  QCOMPARE(delegate_->options().SelectedImageType(), CodeOf(ImageType::TIFF));
   QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
-  delegate_->WriteGeneralPrefOptions();
+  delegate_->options().WriteGeneralPrefOptions();
   delegate_.reset();
 
   const QVariantMap file = GeneralFile();
-  QCOMPARE(file.value(pref::kImageType), QVariant(kImageTypeTIFF));
+  QCOMPARE(file.value(pref::kImageType), QVariant(CodeOf(ImageType::TIFF)));
   QCOMPARE(file.value(pref::kImageResolutionOption), QVariant(300));
   QCOMPARE(file.value(pref::kColorModel), QVariant(3));
   delegate_ = std::make_unique<AppDelegate>(TestSettings());
-  ui_ = delegate_->preferencesUi();
-  QCOMPARE(delegate_->SelectedImageType(), int{kImageTypeTIFF});
+  ui_ = delegate_->preferences().preferencesUi();
+  QCOMPARE(delegate_->options().SelectedImageType(), CodeOf(ImageType::TIFF));
   QCOMPARE(Find<QComboBox>(*delegate_, "imageResolutionPopUpOutlet")->currentText(), QStringLiteral("300"));
-  delegate_->Preferences();
-  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), int{kImageTypeTIFF});
+  delegate_->preferences().Preferences();
+  QCOMPARE(TagOf(ui_->prefDestImageTypePopUpButtonOutlet), CodeOf(ImageType::TIFF));
   QCOMPARE(ui_->prefResolutionTypePopUpButtonOutlet->currentText(), QStringLiteral("300"));
   // Launching and opening store nothing by themselves.
   QCOMPARE(GeneralFile(), file);

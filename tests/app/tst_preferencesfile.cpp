@@ -1,5 +1,5 @@
 // Preference files on disk, each test in a config folder of its own.
-#include "PreferencesFile.h"
+#include "desktop/PreferencesFile.h"
 
 #include <QDateTime>
 #include <QDir>

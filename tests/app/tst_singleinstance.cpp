@@ -11,7 +11,7 @@
 #include <optional>
 #include <thread>
 
-#include "SingleInstance.h"
+#include "desktop/SingleInstance.h"
 
 using namespace pictavel;
 

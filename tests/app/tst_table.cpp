@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ImageListTableView.h"
+#include "widgets/ImageListTableView.h"
 #include "WindowTestSupport.h"
 
 using namespace pictavel;
@@ -67,14 +67,14 @@ void TableTest::sortingByPath() {
   ClickHeader(FileListTableModel::IndexColumn);
   QCOMPARE(Column(FileListTableModel::FilePathColumn),
            (QStringList{QStringLiteral("/x/a.pdf"), QStringLiteral("/x/B.pdf"), QStringLiteral("/w/z.pdf")}));
-  QCOMPARE(delegate_->SortState(QStringLiteral("FilePath")), 0);
+  QCOMPARE(delegate_->files().SortState(QStringLiteral("FilePath")), 0);
 
   for (const QStringList& expected : {ascending, descending, ascending}) {
     ClickHeader(FileListTableModel::FilePathColumn);
     QCOMPARE(Column(FileListTableModel::FilePathColumn), expected);
     QCOMPARE(Column(FileListTableModel::IndexColumn), (QStringList{"1", "2", "3"}));
   }
-  QCOMPARE(delegate_->SortState(QStringLiteral("FilePath")), 1);
+  QCOMPARE(delegate_->files().SortState(QStringLiteral("FilePath")), 1);
 }
 
 void TableTest::remove_data() {
@@ -104,7 +104,7 @@ void TableTest::remove() {
   table->setFocus();
   QTest::keyClick(table, Qt::Key_Delete);
   QCOMPARE(Column(FileListTableModel::FilePathColumn), remaining);
-  QCOMPARE(delegate_->SelectedRows(), selectedAfter);
+  QCOMPARE(delegate_->files().SelectedRows(), selectedAfter);
   QCOMPARE(Column(FileListTableModel::IndexColumn).last(), QString::number(remaining.size()));
 }
 
@@ -145,7 +145,7 @@ void TableTest::dropAtRow() {
 
   QCOMPARE(Column(FileListTableModel::FilePathColumn),
            (QStringList{"/0.pdf", "/1.pdf", first, second, "/2.pdf", "/3.pdf", "/4.pdf"}));
-  QCOMPARE(delegate_->SelectedRows(), (QList<int>{2, 3}));
+  QCOMPARE(delegate_->files().SelectedRows(), (QList<int>{2, 3}));
 }
 
 void TableTest::dropsFromTheTableItselfAreRefused() {

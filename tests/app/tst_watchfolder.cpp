@@ -5,18 +5,19 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "DragAndDropCommonFolderController.h"
+#include "widgets/DragAndDropCommonFolderController.h"
 #include "PreferencesTestSupport.h"
-#include "WatchLock.h"
+#include "pictavel/WatchLock.h"
+#include "support/WaitUntil.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
 
 namespace {
 
-constexpr int kSource = DragAndDropCommonFolderController::kSourceBox;
-constexpr int kDestination = DragAndDropCommonFolderController::kDestinationBox;
-constexpr int kMoveTo = DragAndDropCommonFolderController::kMoveFilesBox;
+constexpr DropBoxRole kSource = DropBoxRole::Source;
+constexpr DropBoxRole kDestination = DropBoxRole::Destination;
+constexpr DropBoxRole kMoveTo = DropBoxRole::MoveFiles;
 
 QStringList Entries(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -61,7 +62,7 @@ class WatchFolderTest : public QObject {
     delegate_ = std::make_unique<AppDelegate>(TestSettings());
     delegate_->window()->show();
     QVERIFY(QTest::qWaitForWindowActive(delegate_->window()));
-    ui_ = delegate_->preferencesUi();
+    ui_ = delegate_->preferences().preferencesUi();
   }
   void init() {
     folders_ = std::make_unique<QTemporaryDir>();
@@ -70,9 +71,9 @@ class WatchFolderTest : public QObject {
                                  kGeneralPreferencesFileFormat));
   }
   void cleanup() {
-    if (delegate_->IsWatching()) delegate_->DoFolderWatch();
-    QVERIFY(delegate_->WaitForWatchQueueIdle(60000));
-    delegate_->preferencesDialog()->hide();
+    if (delegate_->IsWatching()) delegate_->watchFolder().DoFolderWatch();
+    QVERIFY(delegate_->watchFolder().WaitForWatchQueueIdle(60000));
+    delegate_->preferences().preferencesDialog()->hide();
   }
   void cleanupTestCase() {
     delegate_.reset();
@@ -117,9 +118,9 @@ class WatchFolderTest : public QObject {
   void SetUpFolders(int option) {
     QDir().mkpath(Folder("out"));
     QDir().mkpath(Folder("done"));
-    delegate_->SetWatchFolderURL(kSource, Folder("in"));
-    delegate_->SetWatchFolderURL(kDestination, Folder("out"));
-    delegate_->SetWatchFolderURL(kMoveTo, Folder("done"));
+    delegate_->watchFolder().SetWatchFolderURL(kSource, Folder("in"));
+    delegate_->watchFolder().SetWatchFolderURL(kDestination, Folder("out"));
+    delegate_->watchFolder().SetWatchFolderURL(kMoveTo, Folder("done"));
     PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(option)->click();
   }
   bool WriteDocument(const QString& path) { return WriteOnePagePdf(path, "0 0 200 100"); }
@@ -138,17 +139,25 @@ class WatchFolderTest : public QObject {
     SetUpFolders(1);
     for (int i = 0; i < count; ++i)
       if (!CopyCorpus(QStringLiteral("tracemonkey.pdf"), In(QStringLiteral("t%1.pdf").arg(i)))) return false;
-    QTest::qWait(300);  // settled before the start
+    if (!WaitUntilSettled()) return false;
     ui_->watchButtonOutlet->click();
-    QDeadlineTimer deadline(20000);
-    while (Entries(Folder("out")).isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
-    return delegate_->IsWatching() && !Entries(Folder("out")).isEmpty();
+    return delegate_->IsWatching() && QTest::qWaitFor([this] { return !Entries(Folder("out")).isEmpty(); }, 20000);
+  }
+  // The source's files older than the settling time, so that the watch
+  // takes them at once.
+  bool WaitUntilSettled() {
+    const std::filesystem::path source = Folder("in").toStdString();
+    return QTest::qWaitFor([&] { return fixtures::UnchangedFor(source, std::chrono::milliseconds(300)); }, 20000);
   }
   bool WaitUntilIdle() {
+    const auto idle = [this] { return delegate_->watchFolder().WaitForWatchQueueIdle(100); };
+    // A fixed quiet spell on purpose: our own moves and deletes wake the
+    // watch once more, and the test is that no batch keeps it busy after.
     QTest::qWait(400);
-    for (int i = 0; i < 600 && !delegate_->WaitForWatchQueueIdle(100); ++i) QCoreApplication::processEvents();
+    if (!QTest::qWaitFor(idle, 60000)) return false;
+    // What the last batch posted to the window arrives before the test looks.
     QCoreApplication::processEvents();
-    return delegate_->WaitForWatchQueueIdle(100);
+    return idle();
   }
 
   std::unique_ptr<TemporaryConfig> config_;
@@ -160,7 +169,7 @@ class WatchFolderTest : public QObject {
 void WatchFolderTest::newFileHoldsOptionTwoAndNotWatching() {
   const QVariantMap expected{{QStringLiteral("MoveToDestinationOption"), 2}, {QStringLiteral("IsWatching"), false}};
   QCOMPARE(WatchFile(), expected);
-  QCOMPARE(delegate_->PostProcessingOption(), 2);
+  QCOMPARE(static_cast<int>(delegate_->watchFolder().PostProcessingOption()), 2);
   QVERIFY(!ui_->watchButtonOutlet->isEnabled());
   QVERIFY(!delegate_->IsWatching());
 }
@@ -183,16 +192,16 @@ void WatchFolderTest::storedOption() {
   if (moveToFolder) file.insert(QStringLiteral("MoveDestinationURL"), Folder("in").toUtf8());
   QVERIFY(WritePreferencesFile(file, kWatchFolderPreferencesFileFormat));
   PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(2)->setChecked(true);
-  delegate_->SetWatchFolderURLData(kMoveTo, QByteArray());
-  delegate_->StartAutoWatchFolder();
-  QTEST(delegate_->PostProcessingOption(), "shown");
+  delegate_->watchFolder().SetWatchFolderURLData(kMoveTo, QByteArray());
+  delegate_->watchFolder().StartAutoWatchFolder();
+  QTEST(static_cast<int>(delegate_->watchFolder().PostProcessingOption()), "shown");
   // Restoring writes nothing back.
   QCOMPARE(WatchFile(), file);
 }
 
 void WatchFolderTest::optionEnablesMoveToControlsAndWatchButton() {
-  delegate_->SetWatchFolderURL(kSource, Folder("in"));
-  delegate_->SetWatchFolderURL(kDestination, folders_->path());
+  delegate_->watchFolder().SetWatchFolderURL(kSource, Folder("in"));
+  delegate_->watchFolder().SetWatchFolderURL(kDestination, folders_->path());
   ui_->watchFolderMoveFilesPathTextField->clear();
   ui_->deleteSourceFileCellOutlet->click();
   QVERIFY(!ui_->selectMoveFilesWatchFolderButtonOutlet->isEnabled());
@@ -202,7 +211,7 @@ void WatchFolderTest::optionEnablesMoveToControlsAndWatchButton() {
   ui_->moveToFolderCellOutlet->click();
   QVERIFY(ui_->selectMoveFilesWatchFolderButtonOutlet->isEnabled());
   QVERIFY(!ui_->watchButtonOutlet->isEnabled());  // option 3 with an empty move-to path
-  delegate_->SetWatchFolderURL(kMoveTo, folders_->path());
+  delegate_->watchFolder().SetWatchFolderURL(kMoveTo, folders_->path());
   QVERIFY(ui_->watchButtonOutlet->isEnabled());
 }
 
@@ -211,12 +220,12 @@ void WatchFolderTest::eachFolderChangeWritesOneKey() {
   file.insert(QStringLiteral("Unrelated"), QStringLiteral("kept"));
   QVERIFY(WritePreferencesFile(file, kWatchFolderPreferencesFileFormat));
   const char* keys[] = {"SourceURL", "DestinationURL", "MoveDestinationURL"};
-  for (int role : {kSource, kDestination, kMoveTo}) {
+  for (DropBoxRole role : {kSource, kDestination, kMoveTo}) {
     const QString folder = Folder("in");
-    delegate_->SetWatchFolderURL(role, folder + QStringLiteral("/"));
-    file.insert(QLatin1String(keys[role]), folder.toUtf8());
+    delegate_->watchFolder().SetWatchFolderURL(role, folder + QStringLiteral("/"));
+    file.insert(QLatin1String(keys[static_cast<int>(role)]), folder.toUtf8());
     QCOMPARE(WatchFile(), file);
-    QCOMPARE(delegate_->WatchFolderURL(role).value_or(QString()), folder);
+    QCOMPARE(delegate_->watchFolder().WatchFolderURL(role).value_or(QString()), folder);
   }
   QCOMPARE(ui_->watchFolderSourcePathTextField->text(), Folder("in"));
   QCOMPARE(ui_->watchFolderSourcePathTextField->toolTip(), Folder("in"));
@@ -224,21 +233,21 @@ void WatchFolderTest::eachFolderChangeWritesOneKey() {
 
 void WatchFolderTest::cancelledChooserWritesNothing() {
   const QVariantMap before = WatchFile();
-  const std::optional<QString> folder = delegate_->WatchFolderURL(kDestination);
-  delegate_->OpenWatchFolderPreferences();
+  const std::optional<QString> folder = delegate_->watchFolder().WatchFolderURL(kDestination);
+  delegate_->preferences().OpenWatchFolderPreferences();
   ui_->selectDestinationWatchFolderButtonOutlet->click();
   QFileDialog* chooser = nullptr;
-  QTRY_VERIFY((chooser = delegate_->preferencesDialog()->findChild<QFileDialog*>()));
+  QTRY_VERIFY((chooser = delegate_->preferences().preferencesDialog()->findChild<QFileDialog*>()));
   QCOMPARE(chooser->fileMode(), QFileDialog::Directory);
   QCOMPARE(chooser->windowModality(), Qt::WindowModal);
   chooser->reject();
   QCoreApplication::processEvents();
   QCOMPARE(WatchFile(), before);
-  QCOMPARE(delegate_->WatchFolderURL(kDestination), folder);
+  QCOMPARE(delegate_->watchFolder().WatchFolderURL(kDestination), folder);
 }
 
 void WatchFolderTest::dropBoxes_data() {
-  QTest::addColumn<int>("box");
+  QTest::addColumn<DropBoxRole>("box");
   QTest::addColumn<QStringList>("dropped");  // names below the temporary folder
   QTest::addColumn<int>("option");
   QTest::addColumn<bool>("watching");
@@ -253,7 +262,7 @@ void WatchFolderTest::dropBoxes_data() {
 }
 
 void WatchFolderTest::dropBoxes() {
-  QFETCH(int, box);
+  QFETCH(DropBoxRole, box);
   QFETCH(QStringList, dropped);
   QFETCH(int, option);
   QFETCH(bool, watching);
@@ -266,12 +275,12 @@ void WatchFolderTest::dropBoxes() {
   DragAndDropCommonFolderController* boxes[] = {ui_->watchFolderSourcePathViewCntr,
                                                 ui_->watchFolderDestinationPathViewCntr,
                                                 ui_->watchFolderMoveFilesPathViewCntr};
-  DragAndDropCommonFolderController* target = boxes[box];
+  DragAndDropCommonFolderController* target = boxes[static_cast<int>(box)];
   QCOMPARE(target->boxTypeOption(), box);
   QStringList paths;
   for (const QString& name : dropped) paths << Folder(name.toLatin1().constData());
   const std::unique_ptr<QMimeData> data(UrlsData(paths));
-  const std::optional<QString> before = delegate_->WatchFolderURL(box);
+  const std::optional<QString> before = delegate_->watchFolder().WatchFolderURL(box);
   const QVariantMap fileBefore = WatchFile();
 
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -280,11 +289,11 @@ void WatchFolderTest::dropBoxes() {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(target, &drop);
   if (accepted) {
-    QCOMPARE(delegate_->WatchFolderURL(box).value_or(QString()), paths.front());
-    QCOMPARE(delegate_->PostProcessingOption(), option);
+    QCOMPARE(delegate_->watchFolder().WatchFolderURL(box).value_or(QString()), paths.front());
+    QCOMPARE(static_cast<int>(delegate_->watchFolder().PostProcessingOption()), option);
     QCOMPARE(WatchFile().value(QStringLiteral("MoveToDestinationOption")).toInt(), option);
   } else {
-    QCOMPARE(delegate_->WatchFolderURL(box), before);
+    QCOMPARE(delegate_->watchFolder().WatchFolderURL(box), before);
     QCOMPARE(WatchFile(), fileBefore);
   }
 }
@@ -313,12 +322,12 @@ void WatchFolderTest::refusedStarts() {
   QFETCH(QString, message);
   QDir().mkpath(Folder("out"));
   PrefControl<QButtonGroup>(*delegate_, "sourceFileDeletOrMoveMatrix")->button(option)->click();
-  delegate_->SetWatchFolderURL(kSource, Folder("in"));
-  delegate_->SetWatchFolderURL(kDestination, destination.isEmpty() ? Folder("in") : Folder("out"));
+  delegate_->watchFolder().SetWatchFolderURL(kSource, Folder("in"));
+  delegate_->watchFolder().SetWatchFolderURL(kDestination, destination.isEmpty() ? Folder("in") : Folder("out"));
   if (moveTo == QLatin1String("-")) {
-    delegate_->SetWatchFolderURLData(kMoveTo, QByteArray());
+    delegate_->watchFolder().SetWatchFolderURLData(kMoveTo, QByteArray());
   } else {
-    delegate_->SetWatchFolderURL(kMoveTo, Folder("in"));
+    delegate_->watchFolder().SetWatchFolderURL(kMoveTo, Folder("in"));
   }
   // Another watcher (here: this very process, through a lock of its own).
   std::unique_ptr<WatchLock> elsewhere;
@@ -326,10 +335,10 @@ void WatchFolderTest::refusedStarts() {
   if (sourceGone == 3) QVERIFY((elsewhere = WatchLock::Acquire(Folder("in").toStdString(), &problem)));
   if (sourceGone == 1 || sourceGone == 2) QVERIFY(QDir(Folder("in")).removeRecursively());
   // Read back from the file: a stored folder that is gone resolves to none.
-  if (sourceGone == 1) delegate_->SetWatchFolderURLData(kSource, Folder("in").toUtf8());
+  if (sourceGone == 1) delegate_->watchFolder().SetWatchFolderURLData(kSource, Folder("in").toUtf8());
   const QString buttonTitle = ui_->watchButtonOutlet->text();
   const auto alert = AnswerNextAlert(QStringLiteral("OK"));
-  delegate_->DoFolderWatch();
+  delegate_->watchFolder().DoFolderWatch();
   QTRY_VERIFY(alert->shown);
   QCOMPARE(alert->title, message);
   QVERIFY(!delegate_->IsWatching());
@@ -356,7 +365,7 @@ void WatchFolderTest::presentFilesConvertedByFirstBatch() {
   QCOMPARE(Entries(Folder("out")), (QStringList{"B", "B.PDF", "a", "a.pdf", "c", "c.Ai", "d", "d.aI"}));
   QCOMPARE(Entries(Folder("out/a")), QStringList{"a.png"});
 
-  delegate_->DoFolderWatch();
+  delegate_->watchFolder().DoFolderWatch();
   QVERIFY(!delegate_->IsWatching());
   QCOMPARE(ui_->watchButtonOutlet->text(), qtTrId("StartWatchingButtonTitle"));
   QVERIFY(ui_->watchFolderSourcePathTextField->isEnabled());
@@ -365,7 +374,7 @@ void WatchFolderTest::presentFilesConvertedByFirstBatch() {
 
 void WatchFolderTest::arrivingFileConvertedFromTheTab() {
   SetUpFolders(3);
-  delegate_->OpenWatchFolderPreferences();
+  delegate_->preferences().OpenWatchFolderPreferences();
   QVERIFY(StartAndSettle());
   QVERIFY(Entries(Folder("out")).isEmpty());
   // Arrives while watching, as a copy does: written under a hidden name,
@@ -422,7 +431,7 @@ void WatchFolderTest::stopMidBatchEndsAfterTheCurrentDocument() {
                                kGeneralPreferencesFileFormat));
   SetUpFolders(1);
   for (int i = 0; i < 12; ++i) QVERIFY(CopyCorpus(QStringLiteral("mixed-sizes.pdf"), In(QStringLiteral("m%1.pdf").arg(i))));
-  QTest::qWait(300);  // settled before the start
+  QVERIFY(WaitUntilSettled());
   ui_->watchButtonOutlet->click();
   QVERIFY(delegate_->IsWatching());
   // A document is being converted (in its hidden work folder).
@@ -430,7 +439,7 @@ void WatchFolderTest::stopMidBatchEndsAfterTheCurrentDocument() {
   const qsizetype leftAtStop = Entries(Folder("in")).size();
   ui_->watchButtonOutlet->click();
   QVERIFY(!delegate_->IsWatching());
-  QVERIFY(delegate_->WaitForWatchQueueIdle(60000));
+  QVERIFY(delegate_->watchFolder().WaitForWatchQueueIdle(60000));
   // At most the document being converted is finished; the rest stay
   // untouched, and what was converted is whole, nothing partial.
   const QStringList left = Entries(Folder("in"));
@@ -473,8 +482,8 @@ void WatchFolderTest::newStartTakesNewSnapshot() {
   QVERIFY(WriteDocument(In("one.pdf")));
   QVERIFY(StartAndSettle());
   QCOMPARE(Entries(Folder("out/one")), QStringList{"one.png"});
-  QCOMPARE(delegate_->watchFolderPreferences.value(pref::kImageType).toInt(), 7);
-  delegate_->DoFolderWatch();
+  QCOMPARE(delegate_->watchFolder().watchFolderPreferences.value(pref::kImageType).toInt(), 7);
+  delegate_->watchFolder().DoFolderWatch();
   QVERIFY(WritePreferencesFile({{pref::kImageType, 11}, {pref::kImageResolutionOption, 9},
                                 {pref::kCreateSeparateFolder, false}},
                                kGeneralPreferencesFileFormat));
@@ -485,8 +494,8 @@ void WatchFolderTest::newStartTakesNewSnapshot() {
 
 void WatchFolderTest::unreadableSettingsTakeTheWindowsValues() {
   QVERIFY(QFile::remove(PreferencesFilePath(kGeneralPreferencesFileFormat)));
-  delegate_->OpenGeneralPreferencesSettings();  // the built-in settings
-  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, kImageTypeBMP);
+  delegate_->preferences().OpenGeneralPreferencesSettings();  // the built-in settings
+  ChooseTag(ui_->prefDestImageTypePopUpButtonOutlet, CodeOf(ImageType::BMP));
   ui_->prefCreateSeparateFolderForEachFileOutlet->setChecked(false);
   ui_->doneButtonOutlet->click();  // nothing stored
   SetUpFolders(1);
@@ -499,8 +508,8 @@ void WatchFolderTest::unreadableSettingsTakeTheWindowsValues() {
 void WatchFolderTest::applyWhileWatchingSaysWhenItCounts() {
   SetUpFolders(1);
   QVERIFY(StartAndSettle());
-  delegate_->OpenGeneralPreferencesSettings();
-  delegate_->ChangeInPreferencesControl();
+  delegate_->preferences().OpenGeneralPreferencesSettings();
+  delegate_->preferences().ChangeInPreferencesControl();
   const auto alert = AnswerNextAlert(QStringLiteral("OK"));
   ui_->applyButtonOutlet->click();
   QTRY_VERIFY(alert->shown);
@@ -515,9 +524,9 @@ void WatchFolderTest::launchWithIsWatchingResumes() {
   QCOMPARE(WatchFile().value(QStringLiteral("IsWatching")).toBool(), true);
   QVERIFY(WriteDocument(In("later.pdf")));
   delegate_ = std::make_unique<AppDelegate>(TestSettings());
-  ui_ = delegate_->preferencesUi();
+  ui_ = delegate_->preferences().preferencesUi();
   QVERIFY(delegate_->IsWatching());
-  QCOMPARE(delegate_->PostProcessingOption(), 2);
+  QCOMPARE(static_cast<int>(delegate_->watchFolder().PostProcessingOption()), 2);
   QTRY_COMPARE_WITH_TIMEOUT(Entries(Folder("out")), (QStringList{"later", "later.pdf"}), 20000);
 }
 
@@ -533,7 +542,7 @@ void WatchFolderTest::quitMidBatchEndsAfterTheCurrentDocument() {
   for (const QString& folder : converted) QCOMPARE(Entries(Folder("out") + u'/' + folder).size(), 14);
   // The next launch takes the rest.
   delegate_ = std::make_unique<AppDelegate>(TestSettings());
-  ui_ = delegate_->preferencesUi();
+  ui_ = delegate_->preferences().preferencesUi();
   QVERIFY(delegate_->IsWatching());
   QTRY_VERIFY_WITH_TIMEOUT(Entries(Folder("in")).isEmpty(), 60000);
 }
@@ -545,7 +554,7 @@ void WatchFolderTest::launchWithMissingFoldersDoesNotWatch() {
                                 {QStringLiteral("DestinationURL"), Folder("missing").toUtf8()}},
                                kWatchFolderPreferencesFileFormat));
   delegate_ = std::make_unique<AppDelegate>(TestSettings());
-  ui_ = delegate_->preferencesUi();
+  ui_ = delegate_->preferences().preferencesUi();
   QVERIFY(!delegate_->IsWatching());
   QVERIFY(!ui_->watchButtonOutlet->isEnabled());
 }

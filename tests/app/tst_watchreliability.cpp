@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "PreferencesTestSupport.h"
-#include "WatchArrivals.h"
+#include "support/WatchArrivals.h"
 
 using namespace pictavel;
 using namespace pictavel::test;
@@ -26,11 +26,11 @@ void WatchReliabilityTest::eachGoodArrivalConvertedOnceAndTheWatchGoesQuiet() {
                                kGeneralPreferencesFileFormat));
   // The real settling time of the window.
   AppDelegate delegate(TestSettings(1000));
-  delegate.SetWatchFolderURL(DragAndDropCommonFolderController::kSourceBox, source);
-  delegate.SetWatchFolderURL(DragAndDropCommonFolderController::kDestinationBox, images);
-  delegate.SetWatchFolderURL(DragAndDropCommonFolderController::kMoveFilesBox, moved);
-  delegate.preferencesUi()->moveToFolderCellOutlet->click();
-  delegate.DoFolderWatch();
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::Source, source);
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::Destination, images);
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::MoveFiles, moved);
+  delegate.preferences().preferencesUi()->moveToFolderCellOutlet->click();
+  delegate.watchFolder().DoFolderWatch();
   QVERIFY(delegate.IsWatching());
 
   const std::vector<watch_arrivals::Arrival> plan = watch_arrivals::Plan(1000);
@@ -46,12 +46,12 @@ void WatchReliabilityTest::eachGoodArrivalConvertedOnceAndTheWatchGoesQuiet() {
   writer.join();
   // Batches caused by our own moves run out; then nothing is left to do.
   QTest::qWait(1500);
-  QVERIFY(delegate.WaitForWatchQueueIdle(60000));
+  QVERIFY(delegate.watchFolder().WaitForWatchQueueIdle(60000));
   const auto before = watch_arrivals::OwnProcessorTime();
   QTest::qWait(3000);
   const auto busy = watch_arrivals::OwnProcessorTime() - before;
   QVERIFY2(busy < std::chrono::milliseconds(150), qPrintable(QStringLiteral("%1 ms busy").arg(busy.count())));
-  QVERIFY(delegate.WaitForWatchQueueIdle(100));
+  QVERIFY(delegate.watchFolder().WaitForWatchQueueIdle(100));
 
   const auto problems = watch_arrivals::Check(source.toStdString(), images.toStdString(), moved.toStdString(), plan);
   for (const std::string& problem : problems) qWarning("%s", problem.c_str());

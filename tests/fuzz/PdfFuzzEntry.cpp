@@ -17,8 +17,8 @@
 #include <system_error>
 #include <vector>
 
-#include "ConvertPDFToImages.h"
-#include "platform/MupdfContext.h"
+#include "pictavel/ConvertPDFToImages.h"
+#include "pdf/MupdfContext.h"
 
 namespace fs = std::filesystem;
 
@@ -83,10 +83,10 @@ Scratch& TheScratch() {
   return scratch;
 }
 
-std::vector<std::int32_t> WritableTypes() {
-  std::vector<std::int32_t> types;
-  for (std::int32_t type = 1; type <= pictavel::kLastImageType; ++type) {
-    if (pictavel::CanWriteImageType(type)) types.push_back(type);
+std::vector<pictavel::ImageType> WritableTypes() {
+  std::vector<pictavel::ImageType> types;
+  for (const pictavel::ImageFormat& format : pictavel::ImageFormats()) {
+    if (pictavel::CanWriteImageType(format.type)) types.push_back(format.type);
   }
   return types;
 }
@@ -105,28 +105,28 @@ struct Choice {
 };
 
 void Choose(std::uint64_t h, Choice& choice) {
-  static const std::vector<std::int32_t> types = WritableTypes();
+  static const std::vector<pictavel::ImageType> types = WritableTypes();
   pictavel::ImageConversion& request = choice.request;
   pictavel::ImageConversionOptions& options = request.options;
   options.imageType = types[h % types.size()];
   h /= types.size();
-  options.colorModel = static_cast<std::int32_t>(1 + h % 3);
+  options.colorModel = pictavel::ColorModelFromCode(static_cast<std::int64_t>(1 + h % 3));
   h /= 3;
   options.compressionQuality = static_cast<double>(h % 101) / 100.0;
   h /= 101;
   options.resolution = 72;
   // Fitting the page into a box of a few hundred pixels keeps the bitmap
   // small whatever size and UserUnit the page claims.
-  request.resizeEnabled = 1;
+  request.resizeEnabled = true;
   request.resizeOptions = {static_cast<double>(16 + h % 241), static_cast<double>(16 + (h >> 8) % 241),
-                           pictavel::kSizeUnitPixels};
+                           pictavel::SizeUnit::Pixels};
   h >>= 16;
-  if (options.imageType == pictavel::kImageTypeMultiPageTIFF) {
-    options.pageRangeType = pictavel::kPageRangeRange;
+  if (options.imageType == pictavel::ImageType::MultiPageTIFF) {
+    options.pageRangeType = pictavel::PageRange::Range;
     options.pageRangeStart = 1;
     options.pageRangeEnd = 2;
   } else {
-    options.pageRangeType = pictavel::kPageRangeOnePage;
+    options.pageRangeType = pictavel::PageRange::OnePage;
     options.pageRangeStart = static_cast<std::int64_t>(1 + h % 3);
   }
   h /= 3;
@@ -136,10 +136,10 @@ void Choose(std::uint64_t h, Choice& choice) {
   h /= 2;
   // Encrypted inputs try the empty password, then one that opens none.
   choice.password = h % 2 ? "" : "fuzz";
-  options.password = &choice.password;
+  options.password = choice.password;
 }
 
-void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
+void CheckOutputs(const fs::path& folder, pictavel::ImageType type, bool converted,
                   const pictavel::ConversionReport& report) {
   std::int64_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -152,7 +152,7 @@ void CheckOutputs(const fs::path& folder, std::int32_t type, bool converted,
   // A document without pages has nothing to convert; the engine answers
   // that with success and no file, and its callers tell the user.
   if (converted && files == 0 && report.pageCount > 0) Broken("converted without an output file");
-  const bool onePerPage = type != pictavel::kImageTypeMultiPageTIFF || report.firstPage == report.lastPage;
+  const bool onePerPage = type != pictavel::ImageType::MultiPageTIFF || report.firstPage == report.lastPage;
   const std::int64_t expected = onePerPage ? report.pagesWritten : (report.pagesWritten > 0 ? 1 : 0);
   if (files != expected) {
     Broken(std::to_string(files) + " files for " + std::to_string(report.pagesWritten) + " pages written");
@@ -175,15 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Choose(Hash(data, size), choice);
   const fs::path source = scratch.input();
   const fs::path destination = scratch.output();
-  choice.request.sourceURL = &source;
-  choice.request.destinationFolderURL = &destination;
+  choice.request.sourcePath = source;
+  choice.request.destinationFolder = destination;
 
-  pictavel::ConversionReport report;
   const auto start = std::chrono::steady_clock::now();
-  const bool converted = pictavel::ConvertPDFToImages(&choice.request, &report) == 1;
+  const pictavel::ConversionReport report = pictavel::ConvertPDFToImages(choice.request);
+  const bool converted = report.converted;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   if (took.count() > kRunSecondsAllowed) {
-    Broken("type " + std::to_string(choice.request.options.imageType) + " took " + std::to_string(took.count()) +
+    Broken("type " + std::to_string(pictavel::CodeOf(choice.request.options.imageType)) + " took " + std::to_string(took.count()) +
            " s under a page limit of " + std::to_string(kPageSeconds) + " s");
   }
   CheckOutputs(destination, choice.request.options.imageType, converted, report);

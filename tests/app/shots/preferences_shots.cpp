@@ -17,8 +17,11 @@
 
 #include <cstdio>
 
-#include "AppDelegate.h"
-#include "PreferencesFile.h"
+#include "support/PdfWriter.h"
+#include "window/AppDelegate.h"
+#include "window/PreferencesController.h"
+#include "window/WatchFolderController.h"
+#include "desktop/PreferencesFile.h"
 #include "ui_PreferencesWindow.h"
 
 using namespace pictavel;
@@ -52,10 +55,7 @@ bool Shoot(const QString& file) {
 }
 
 bool WriteOnePagePdf(const QString& path) {
-  const QByteArray pdf =
-      "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 "
-      ">>\nendobj\n3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\nendobj\ntrailer\n<< /Root 1 0 R "
-      ">>\n%%EOF\n";
+  const QByteArray pdf = QByteArray::fromStdString(fixtures::EmptyPagePdf("0 0 200 100"));
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
 }
@@ -93,13 +93,13 @@ int main(int argc, char* argv[]) {
   QTest::qWait(300);
   const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
 
-  delegate.OpenGeneralPreferencesSettings();
+  delegate.preferences().OpenGeneralPreferencesSettings();
   bool ok = Shoot(QDir(shots).filePath(QStringLiteral("preferences-general-%1.png").arg(mode)));
 
-  Ui::PreferencesWindow* ui = delegate.preferencesUi();
-  delegate.WatchFolderPreferences();
-  delegate.SetWatchFolderURL(0, source);
-  delegate.SetWatchFolderURL(1, images);
+  Ui::PreferencesWindow* ui = delegate.preferences().preferencesUi();
+  delegate.preferences().WatchFolderPreferences();
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::Source, source);
+  delegate.watchFolder().SetWatchFolderURL(DropBoxRole::Destination, images);
   ok = Shoot(QDir(shots).filePath(QStringLiteral("preferences-watch-%1.png").arg(mode))) && ok;
 
   // Start from the tab, then a document arrives.

@@ -231,7 +231,7 @@ TEST(BandedRendering, PagesMatchTheWholePageDrawing) {
   for (const Case& c : cases) {
     const fs::path& pdf = c.pdf;
     const fs::path work = dir.path() / pdf.stem();
-    const TwoWays files = ConvertTwoWays(pdf, work, pictavel::kImageTypePNG, 600, kOneMegabyte);
+    const TwoWays files = ConvertTwoWays(pdf, work, pictavel::ImageType::PNG, 600, kOneMegabyte);
     const auto whole = fixtures::ReadImage(OnlyFile(files.whole));
     const auto bands = fixtures::ReadImage(OnlyFile(files.bands));
     ASSERT_TRUE(whole && bands) << pdf;

@@ -1,0 +1,87 @@
+#include "widgets/AddPanel.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+
+namespace pictavel {
+
+AddPanel::AddPanel(QWidget* parent, const QString& title, const QString& prompt, QWidget* accessoryView)
+    : QFileDialog(parent, title), accessoryView_(accessoryView) {
+  // The platform dialogs cannot choose files and folders together, nor
+  // carry an accessory view.
+  setOption(QFileDialog::DontUseNativeDialog);
+  setFileMode(QFileDialog::ExistingFiles);
+  setAcceptMode(QFileDialog::AcceptOpen);
+  setLabelText(QFileDialog::Accept, prompt);
+  //% "PDF and Illustrator documents (*.pdf *.ai)"
+  setNameFilters({qtTrId("OpenDialogFilter"),
+                  //% "All files (*)"
+                  qtTrId("OpenDialogAllFilesFilter")});
+  setWindowModality(Qt::WindowModal);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid != nullptr && accessoryView_ != nullptr) {
+    grid->addWidget(accessoryView_, grid->rowCount(), 0, 1, grid->columnCount());
+    accessoryView_->show();
+  }
+  // Folders may be selected next to files.
+  for (auto* view : findChildren<QAbstractItemView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+AddPanel::~AddPanel() = default;
+
+QStringList AddPanel::SelectedPaths() const {
+  QStringList paths;
+  auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+  if (view != nullptr && !view->isVisible()) view = findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+  auto* proxy = view != nullptr ? qobject_cast<QSortFilterProxyModel*>(view->model()) : nullptr;
+  auto* files = proxy != nullptr ? qobject_cast<QFileSystemModel*>(proxy->sourceModel())
+                                 : (view != nullptr ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr);
+  if (view == nullptr || files == nullptr) return paths;
+  for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+    const QModelIndex source = proxy != nullptr ? proxy->mapToSource(index) : index;
+    paths << files->filePath(source);
+  }
+  return paths;
+}
+
+void AddPanel::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  answeringEnter_ = enter;
+  QFileDialog::keyPressEvent(event);
+  answeringEnter_ = false;
+}
+
+void AddPanel::HideCompletionList() const {
+  // Left on the screen, the list would take the next click for itself.
+  for (auto* completer : findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+}
+
+void AddPanel::accept() {
+  HideCompletionList();
+  // Enter on a typed folder opens it and Enter on typed files chooses them:
+  // the dialog's own handling. Only the panel's button adds the folders
+  // selected in the list.
+  const auto* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const bool enter = answeringEnter_ || (nameField != nullptr && nameField->hasFocus());
+  QStringList paths = enter ? QStringList() : SelectedPaths();
+  bool hasFolder = false;
+  for (const QString& path : paths) hasFolder = hasFolder || QFileInfo(path).isDir();
+  // chosen_ is set first: QFileDialog::accept() announces the result at once.
+  if (paths.isEmpty() || !hasFolder) {
+    chosen_ = selectedUrls();
+    QFileDialog::accept();
+    return;
+  }
+  chosen_.clear();
+  for (const QString& path : paths) chosen_.append(QUrl::fromLocalFile(path));
+  QDialog::accept();
+}
+
+}  // namespace pictavel

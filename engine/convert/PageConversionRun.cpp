@@ -1,0 +1,183 @@
+#include "convert/PageConversionRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "pictavel/ConvertPDFToImages.h"
+#include "output/FileOutput.h"
+#include "convert/ImageFiles.h"
+#include "convert/PageRendering.h"
+#include "convert/PageWatch.h"
+#include "convert/PageWorkers.h"
+#include "convert/WorkerPool.h"
+#include "formats/TiffWriter.h"
+
+namespace pictavel {
+
+namespace {
+
+int DigitCount(std::int64_t value) {
+  int digits = 1;
+  for (value = value < 0 ? -value : value; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+std::string PageName(const std::string& baseName, std::int64_t number, int digitCount) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%0*lld", digitCount, static_cast<long long>(number));
+  return baseName + "-" + digits;
+}
+
+void NormaliseResolution(ConversionJob& job) {
+  if (job.resolutionX == 0 && job.resolutionY == 0) {
+    job.resolutionX = job.resolutionY = 72;
+  } else if (job.resolutionX == 0) {
+    job.resolutionX = job.resolutionY;
+  } else if (job.resolutionY == 0) {
+    job.resolutionY = job.resolutionX;
+  }
+}
+
+}  // namespace
+
+PageSpan PlanPageSpan(const ImageConversionOptions& options, std::int64_t pageCount) {
+  PageSpan span;
+  const auto inDocument = [&](std::int64_t page) { return page >= 1 && page <= pageCount; };
+  switch (options.pageRangeType) {
+    case PageRange::Range:
+      span.first = inDocument(options.pageRangeStart) ? options.pageRangeStart : 1;
+      span.last = std::min(std::max<std::int64_t>(options.pageRangeEnd, 1), pageCount);
+      if (span.first > span.last) span.first = span.last;
+      break;
+    case PageRange::OnePage:
+      span.first = span.last = inDocument(options.pageRangeStart) ? options.pageRangeStart : 1;
+      break;
+    default:
+      span.first = 1;
+      span.last = pageCount;
+      break;
+  }
+  return span;
+}
+
+double ToPoints(SizeUnit sizeUnit, double value) {
+  switch (sizeUnit) {
+    case SizeUnit::Millimetres: return value / 25.4 * 72;
+    case SizeUnit::Centimetres: return value / 2.54 * 72;
+    default: return value * 72;
+  }
+}
+
+bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options, bool resizeEnabled,
+                       ImageResizeOptions resizeOptions) {
+  if (resizeEnabled && resizeOptions.sizeUnit != SizeUnit::Pixels && resizeOptions.sizeUnit != SizeUnit::Points) {
+    resizeOptions.width = ToPoints(resizeOptions.sizeUnit, resizeOptions.width);
+    resizeOptions.height = ToPoints(resizeOptions.sizeUnit, resizeOptions.height);
+  }
+
+  const std::int64_t pageCount = job.document ? job.document->NumberOfPages() : 0;
+  const int digitCount = DigitCount(pageCount);
+  const PageSpan span = PlanPageSpan(options, pageCount);
+  NormaliseResolution(job);
+  job.firstPage = span.first;
+  job.lastPage = span.last;
+
+  const std::string baseName = job.outputBaseName ? *job.outputBaseName : job.sourcePath.stem().string();
+  const std::int64_t pagesInRun = span.last - span.first + 1;
+  // One page of the multi-page type is a plain TIFF file.
+  if (span.first == span.last && ImageTypeHas(job.imageType, kImageMultiPage)) job.imageType = ImageType::TIFF;
+  const bool multiPage = ImageTypeHas(job.imageType, kImageMultiPage);
+  if (span.last >= span.first && !multiPage && !CanWriteImageType(job.imageType)) {
+    job.documentFailure = "this system has no encoder for image type " + std::to_string(CodeOf(job.imageType));
+    job.MarkFailed();
+    return false;
+  }
+
+  const std::string extension = ImageExtensionForType(job.imageType);
+  job.placement.extension = extension;
+  job.placement.replace = job.overwriteExisting;
+  job.placement.Protect(job.sourcePath);
+
+  const int workerLimit = PageWorkerLimit();
+  const bool sequential = multiPage || pagesInRun < 2 || workerLimit == 1;
+  // Hands out only a few pages ahead of the workers: a document may claim
+  // far more pages than it has, and the run ends at the first that fails.
+  const std::size_t queueLimit = static_cast<std::size_t>(workerLimit) * 2;
+  // Declared before the pool, whose tasks use it, so that it outlives them.
+  PendingPages pending(pagesInRun);
+  std::optional<WorkerPool> pool;
+  if (!sequential) pool.emplace(workerLimit);
+
+  std::optional<PageWatch> watch;
+  if (span.last >= span.first) {
+    const double seconds = job.pageBudget.seconds > 0 ? job.pageBudget.seconds : kDefaultPageSeconds;
+    watch.emplace([&job] { return job.IsCancelled(); }, seconds);
+    job.watch = &*watch;
+  }
+
+  std::unique_ptr<platform::MultiPageTiffFile> tiffFile;
+  if (span.last >= span.first) {
+    const float scale = std::max(job.resolutionX, job.resolutionY) / 72.0f;
+    std::int64_t index = 0;
+    for (std::int64_t page = span.first; page <= span.last; ++page, ++index) {
+      // After a failed page the rest would end at once without output; not
+      // handing them out at all spares a walk over every page claimed.
+      if (job.IsCancelled() || job.Failed()) break;
+      const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
+      const std::string name = pageCount >= 2 && !multiPage
+                                   ? PageName(baseName, number, digitCount)
+                                   : baseName;
+      // The wanted name only: the free name is found when the file is
+      // published, so nothing is looked up, taken or removed before the
+      // page exists.
+      const std::filesystem::path outputPath =
+          job.destinationFolder / (extension.empty() ? name : name + "." + extension);
+      if (sequential) {
+        if (multiPage && index == 0) {
+          tiffFile = std::make_unique<platform::MultiPageTiffFile>(
+              outputPath,
+              [&job, outputPath](const std::filesystem::path& temporary, std::string& failure) {
+                int error = 0;
+                PublishFile(temporary, outputPath, job.placement, error);
+                if (error != 0) failure = WriteFailureReason(error, outputPath);
+                return error == 0;
+              },
+              platform::MultiPageTiffFile::Storage{
+                  [&job, outputPath](std::filesystem::path& temporary) {
+                    int fd = -1;
+                    temporary = CreateTemporaryBeside(outputPath, job.placement, fd);
+                    return fd;
+                  },
+                  [&job](const std::filesystem::path& temporary) { RemoveTemporary(temporary, job.placement); }});
+          if (!tiffFile->IsOpen()) {
+            job.FailPage(page, WriteFailureReason(tiffFile->OpenError(), outputPath));
+            break;
+          }
+        }
+        PageWorkerSlot slot;
+        pending.Started();
+        RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputPath);
+      } else {
+        pool->WaitForRoom(queueLimit);
+        pool->Add([&job, &pending, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputPath] {
+          PageWorkerSlot slot;
+          pending.Started();
+          RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputPath);
+        });
+      }
+    }
+  }
+
+  if (pool) pool->WaitUntilAllFinished();
+  // A run that ended early keeps the pages written so far in the TIFF.
+  if (tiffFile && !tiffFile->Close() && !job.Failed() && !tiffFile->FailureReason().empty()) {
+    job.FailPage(span.first, tiffFile->FailureReason());
+  }
+  tiffFile.reset();
+  job.watch = nullptr;
+  return !job.Failed();
+}
+
+}  // namespace pictavel

@@ -1,0 +1,34 @@
+// Renders one page of the job's document into a bitmap and hands it to the
+// writer for the job's image type. A failed page clears the job's success
+// flag; nothing else reports it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "convert/ConversionJob.h"
+
+namespace pictavel {
+
+namespace platform {
+class MultiPageTiffFile;
+}
+
+void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
+                platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
+                ImageResizeOptions resizeOptions, const std::filesystem::path& outputPath);
+
+// Why a page could not go into the multi-page TIFF file (null when it was
+// never opened) that becomes `outputPath`.
+std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputPath);
+
+// The pixel size of a page area of W x H points at scale s: each product
+// narrowed to a 32-bit float and rounded to the nearest whole number, halves
+// to even.
+std::int64_t PixelExtent(double scale, double points);
+
+// The largest page bitmap the engine attempts, in bytes.
+std::size_t MaxBitmapBytes();
+
+}  // namespace pictavel

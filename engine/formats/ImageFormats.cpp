@@ -1,0 +1,121 @@
+#include "pictavel/ImageFormats.h"
+
+#include <algorithm>
+
+#include "formats/BmpEncoder.h"
+#include "formats/FaxEncoder.h"
+#include "formats/GifEncoder.h"
+#include "formats/IcnsEncoder.h"
+#include "formats/IcoEncoder.h"
+#include "formats/Jpeg2000Encoder.h"
+#include "formats/JpegEncoder.h"
+#include "formats/MacPaintEncoder.h"
+#include "formats/OpenExrEncoder.h"
+#include "formats/PdfImageEncoder.h"
+#include "formats/PictEncoder.h"
+#include "formats/PngEncoder.h"
+#include "formats/PsdEncoder.h"
+#include "formats/SgiEncoder.h"
+#include "formats/TgaEncoder.h"
+#include "formats/TiffEncoder.h"
+#include "formats/XbmEncoder.h"
+
+namespace pictavel {
+namespace {
+
+using namespace platform;
+
+// The windows let the user choose the resolution of these types; the CMYK
+// TIFF type shows the control yet is always made at the fixed resolution.
+constexpr std::uint32_t kChosenResolution = kImageResolutionControl;
+constexpr std::uint32_t kFixed = kImageFixedResolution;
+constexpr std::uint32_t kEveryModel = kImageOffersCMYK | kImageOffersGray;
+constexpr std::uint32_t kTiff = kImageAlphaWhenTranslucent | kImageLzw;
+
+// In code order: entry i holds code i + 1.
+constexpr ImageFormat kFormats[] = {
+    {ImageType::Photoshop, {"psd", ""}, "psd", "Photoshop", 9,
+     kImageAlphaWhenTranslucent | kChosenResolution | kEveryModel, nullptr, CreatePhotoshopRowSink, nullptr},
+    {ImageType::GIF, {"gif", ""}, "gif", "GIF", 5, kImageKeepsAlpha | kFixed | kImageOffersGray, EncodeGIFImage,
+     nullptr, nullptr},
+    {ImageType::JPEG2000, {"jp2", "jpeg2000"}, "jp2", "JPEG 2000", 7,
+     kImageKeepsAlpha | kImageAlphaWhenTranslucent | kImageLossy | kFixed | kImageOffersGray, nullptr,
+     CreateJPEG2000RowSink, JPEG2000Refusal},
+    {ImageType::JPEG, {"jpeg", "jpg"}, "jpg", "JPEG", 1, kImageLossy | kChosenResolution | kEveryModel, nullptr,
+     CreateJPEGRowSink, nullptr},
+    {ImageType::OpenEXR, {"exr", ""}, "exr", "OpenEXR", 11, kImageAlphaWhenTranslucent | kFixed, nullptr,
+     CreateOpenEXRRowSink, nullptr},
+    {ImageType::AppleIcon, {"icns", ""}, "icns", "Apple icon", 16, kFixed, EncodeICNSImage, nullptr, nullptr},
+    {ImageType::PNG, {"png", ""}, "png", "PNG", 2,
+     kImageTakesPackedRgb | kImageKeepsAlpha | kImageAlphaWhenTranslucent | kChosenResolution | kImageOffersGray,
+     nullptr, CreatePNGRowSink, nullptr},
+    {ImageType::PDF, {"pdf", ""}, "pdf", "PDF", 8, kChosenResolution | kEveryModel, EncodePDFImage, CreatePDFRowSink,
+     nullptr},
+    {ImageType::Targa, {"tga", ""}, "tga", "Targa", 10, kImageAlphaWhenTranslucent | kFixed, nullptr,
+     CreateTargaRowSink, nullptr},
+    {ImageType::TIFF, {"tiff", "tif"}, "tiff", "TIFF", 3, kTiff | kChosenResolution | kEveryModel, nullptr,
+     CreateTIFFRowSink, nullptr},
+    {ImageType::BMP, {"bmp", ""}, "bmp", "BMP", 6, kChosenResolution, nullptr, CreateBMPRowSink, nullptr},
+    {ImageType::SGI, {"sgi", ""}, "sgi", "SGI", 12, kImageAlphaWhenTranslucent | kFixed, nullptr, CreateSGIRowSink,
+     nullptr},
+    {ImageType::TIFFCMYK, {"tiff-cmyk", ""}, "tiff", "TIFF (CMYK)", 4,
+     kTiff | kImageAlwaysCMYK | kImageResolutionControl | kFixed, nullptr, CreateTIFFRowSink, nullptr},
+    {ImageType::PICT, {"pict", ""}, "pict", "PICT", 13, kFixed, nullptr, CreatePICTRowSink, nullptr},
+    {ImageType::Illustrator, {"ai", ""}, "ai", "Illustrator", 14, kFixed, EncodePDFImage, CreatePDFRowSink, nullptr},
+    {ImageType::MacPaint, {"macpaint", ""}, "pntg", "MacPaint", 15, kFixed, EncodeMacPaintImage, nullptr, nullptr},
+    {ImageType::QuickTime, {"qtif", ""}, "qtif", "QuickTime", 0, kFixed, nullptr, nullptr, nullptr},
+    {ImageType::WindowsIcon, {"ico", ""}, "ico", "Windows icon", 17, kFixed, EncodeICOImage, nullptr, nullptr},
+    {ImageType::XBitmap, {"xbm", ""}, "xbm", "X bitmap", 18, kFixed, nullptr, CreateXBitmapRowSink, nullptr},
+    {ImageType::FlashPix, {"fpx", ""}, "fpx", "FlashPix", 0, kFixed, nullptr, nullptr, nullptr},
+    {ImageType::Fax, {"fax", ""}, "fax", "Fax", 19, kFixed, nullptr, CreateFaxRowSink, nullptr},
+    {ImageType::CameraRaw, {"raw", ""}, "dng", "Camera raw", 0, kFixed, nullptr, nullptr, nullptr},
+    // Not offered by the windows; a run of one page writes a plain TIFF.
+    {ImageType::MultiPageTIFF, {"tiff-multipage", ""}, "tiff", "Multi-page TIFF", 0,
+     kTiff | kImageMultiPage | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink, nullptr},
+};
+static_assert(std::size(kFormats) == kLastImageType);
+
+constexpr bool InCodeOrder() {
+  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+    if (CodeOf(kFormats[i].type) != static_cast<std::int32_t>(i) + 1) return false;
+  }
+  return true;
+}
+static_assert(InCodeOrder(), "entry i must hold code i + 1");
+
+}  // namespace
+
+std::span<const ImageFormat> ImageFormats() { return kFormats; }
+
+const ImageFormat* FindImageFormat(ImageType type) {
+  const std::int32_t code = CodeOf(type);
+  if (code < 1 || code > kLastImageType) return nullptr;
+  return &kFormats[code - 1];
+}
+
+bool ImageTypeHas(ImageType type, ImageFormatFlag flag) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format != nullptr && format->Has(flag);
+}
+
+std::vector<const ImageFormat*> OfferedImageFormats() {
+  std::vector<const ImageFormat*> offered;
+  for (const ImageFormat& format : kFormats) {
+    if (format.menuPosition > 0) offered.push_back(&format);
+  }
+  std::sort(offered.begin(), offered.end(),
+            [](const ImageFormat* a, const ImageFormat* b) { return a->menuPosition < b->menuPosition; });
+  return offered;
+}
+
+bool CanWriteImageType(ImageType type) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format != nullptr && format->HasEncoder();
+}
+
+std::string ImageExtensionForType(ImageType type) {
+  const ImageFormat* format = FindImageFormat(type);
+  return format != nullptr ? std::string(format->extension) : std::string();
+}
+
+}  // namespace pictavel

@@ -1,0 +1,165 @@
+// PNG output of page bitmaps, read back from the chunks and through libpng.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "formats/ImageEncoder.h"
+#include "support/CodecReaders.h"
+#include "support/ImageTypeText.h"
+
+namespace {
+
+using codec_readers::OwnedBitmap;
+using codec_readers::PngReadBack;
+using pictavel::platform::ColorSpaceModel;
+using pictavel::platform::ImageProperties;
+
+PngReadBack EncodeAndRead(const OwnedBitmap& image, const ImageProperties& properties) {
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, image.bitmap, properties, out));
+  auto decoded = codec_readers::ReadPng(out);
+  EXPECT_TRUE(decoded);
+  return decoded.value_or(PngReadBack{});
+}
+
+ImageProperties Alpha(bool hasAlpha) {
+  ImageProperties properties;
+  properties.hasAlpha = hasAlpha;
+  return properties;
+}
+
+std::vector<std::uint8_t> FirstPixel(const PngReadBack& png) {
+  return {png.samples.begin(), png.samples.begin() + png.channels};
+}
+
+struct PixelCase {
+  ColorSpaceModel model;
+  bool hasAlpha;
+  std::vector<std::uint8_t> pixel;  // as the bitmap holds it
+  int colorType;
+  std::vector<std::uint8_t> stored;  // as the PNG holds it
+};
+
+class PngPixels : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(PngPixels, SamplesAreStoredInPngLayout) {
+  const PixelCase& c = GetParam();
+  const PngReadBack png = EncodeAndRead(OwnedBitmap(c.model, 3, 2, c.pixel), Alpha(c.hasAlpha));
+  EXPECT_EQ(png.width, 3);
+  EXPECT_EQ(png.height, 2);
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colorType, c.colorType);
+  EXPECT_EQ(FirstPixel(png), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PngPixels,
+    testing::Values(
+        // A R G B premultiplied -> R G B A straight: 64 * (65280 / 128) / 256 = 127.
+        PixelCase{ColorSpaceModel::RGB, true, {128, 64, 32, 128}, PNG_COLOR_TYPE_RGB_ALPHA, {127, 63, 255, 128}},
+        // An opaque page needs no alpha channel: nothing a reader shows changes.
+        PixelCase{ColorSpaceModel::RGB, true, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB, {10, 20, 30}},
+        PixelCase{ColorSpaceModel::RGB, true, {0, 0, 0, 0}, PNG_COLOR_TYPE_RGB_ALPHA, {0, 0, 0, 0}},
+        PixelCase{ColorSpaceModel::RGB, false, {255, 10, 20, 30}, PNG_COLOR_TYPE_RGB, {10, 20, 30}},
+        PixelCase{ColorSpaceModel::Gray, true, {77}, PNG_COLOR_TYPE_GRAY, {77}},
+        // No ink is white; full cyan keeps green and blue; half black halves all.
+        PixelCase{ColorSpaceModel::CMYK, false, {0, 0, 0, 0}, PNG_COLOR_TYPE_RGB, {255, 255, 255}},
+        PixelCase{ColorSpaceModel::CMYK, false, {255, 0, 0, 0}, PNG_COLOR_TYPE_RGB, {0, 255, 255}},
+        PixelCase{ColorSpaceModel::CMYK, true, {0, 0, 255, 128}, PNG_COLOR_TYPE_RGB, {127, 127, 0}}));
+
+TEST(PngEncoder, EveryRowIsWrittenInOrder) {
+  OwnedBitmap image(ColorSpaceModel::RGB, 4, 3, {255, 0, 0, 0});
+  image.SetPixel(3, 0, {255, 1, 2, 3});
+  image.SetPixel(0, 2, {255, 4, 5, 6});
+  const PngReadBack png = EncodeAndRead(image, Alpha(true));
+  ASSERT_EQ(png.samples.size(), 4u * 3u * 3u);
+  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 9, png.samples.begin() + 12),
+            (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::vector<std::uint8_t>(png.samples.begin() + 24, png.samples.begin() + 27),
+            (std::vector<std::uint8_t>{4, 5, 6}));
+}
+
+// Rows are filtered one by one (none, left, above); whatever the choice, the
+// decoded samples must be the bitmap's own.
+TEST(PngEncoder, FilteredRowsDecodeToTheOriginal) {
+  for (ColorSpaceModel model : {ColorSpaceModel::RGB, ColorSpaceModel::Gray}) {
+    const int w = 97, h = 40;
+    OwnedBitmap image(model, w, h, model == ColorSpaceModel::Gray ? std::vector<std::uint8_t>{255}
+                                                                  : std::vector<std::uint8_t>{255, 255, 255, 255});
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const auto noise = static_cast<std::uint8_t>(seed >> 24);
+        const auto ramp = static_cast<std::uint8_t>(x * 2 + y);
+        // Blank rows, repeated rows, smooth ramps and noise, by band.
+        std::uint8_t v = y < 5 ? 255 : y < 15 ? static_cast<std::uint8_t>(x * 3) : y < 28 ? ramp : noise;
+        if (model == ColorSpaceModel::Gray) image.SetPixel(x, y, {v});
+        else image.SetPixel(x, y, {255, v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
+      }
+    }
+    const PngReadBack png = EncodeAndRead(image, Alpha(true));
+    ASSERT_EQ(png.width, w);
+    ASSERT_EQ(png.height, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* in = image.bitmap.data + y * image.bitmap.bytesPerRow +
+                                 x * (model == ColorSpaceModel::Gray ? 1 : 4);
+        const std::uint8_t* out = &png.samples[(static_cast<std::size_t>(y) * w + x) * png.channels];
+        if (model == ColorSpaceModel::Gray) {
+          ASSERT_EQ(out[0], in[0]) << x << "," << y;
+        } else {
+          ASSERT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{in[1], in[2], in[3]})) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// A page drawn for PNG arrives as packed R G B; its file must be the one the
+// same page in A R G B gives, and writers that cannot read packed rows must
+// refuse it rather than read it as four bytes a pixel.
+TEST(PngEncoder, PackedRgbWritesTheFileOfOpaqueArgb) {
+  const int w = 61, h = 23;
+  OwnedBitmap argb(ColorSpaceModel::RGB, w, h, {255, 255, 255, 255}, 5);
+  OwnedBitmap packed(ColorSpaceModel::RGB, w, h, {255, 255, 255, 255}, 5);
+  packed.bitmap.packedRgb = true;
+  packed.bitmap.bytesPerRow = 3 * w + 7;
+  std::uint32_t seed = 99;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      const std::uint8_t r = seed >> 24, g = seed >> 16, b = y < 8 ? 255 : x;
+      argb.SetPixel(x, y, {255, r, g, b});
+      std::uint8_t* p = packed.bitmap.data + y * packed.bitmap.bytesPerRow + 3 * x;
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+  }
+  std::vector<std::uint8_t> fromArgb, fromPacked, refused;
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, argb.bitmap, Alpha(true), fromArgb));
+  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, packed.bitmap, Alpha(true), fromPacked));
+  EXPECT_TRUE(fromArgb == fromPacked);
+  for (pictavel::ImageType other : {pictavel::ImageType::JPEG, pictavel::ImageType::TIFF, pictavel::ImageType::BMP, pictavel::ImageType::PDF}) {
+    SCOPED_TRACE(other);
+    EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(other, packed.bitmap, ImageProperties{}, refused));
+  }
+}
+
+TEST(PngEncoder, ResolutionIsRecordedInPixelsPerMetre) {
+  OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
+  ImageProperties properties;
+  properties.dpiWidth = 300.0f;
+  properties.dpiHeight = 150.0f;
+  const PngReadBack png = EncodeAndRead(image, properties);
+  ASSERT_TRUE(png.hasPhys);
+  EXPECT_EQ(png.physUnit, PNG_RESOLUTION_METER);
+  EXPECT_EQ(png.physX, 11811u);  // 300 / 0.0254 = 11811.02
+  EXPECT_EQ(png.physY, 5906u);   // 150 / 0.0254 = 5905.51
+}
+
+TEST(PngEncoder, NoResolutionNoPhysChunk) {
+  OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
+  EXPECT_FALSE(EncodeAndRead(image, ImageProperties{}).hasPhys);
+}
+
+}  // namespace
