@@ -59,7 +59,9 @@ TEST_P(DocumentJobOpening, RefusesWithTheReasonEveryFrontEndShows) {
   DocumentJob job(PngRequest(), Corpus(c.file));
   const bool opened = job.Open() && job.Unlock(pictavel::TryPasswords(c.passwords));
   EXPECT_EQ(opened, c.opens) << job.Reason();
-  if (!c.opens) EXPECT_NE(job.Reason().find(c.reason), std::string::npos) << job.Reason();
+  if (!c.opens) {
+    EXPECT_NE(job.Reason().find(c.reason), std::string::npos) << job.Reason();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenCase{"NoPages", "zero-pages-empty.pdf", {}, false, "the document has no pages"},
                     OpenCase{"NotAPdf", "not-a-pdf-png.pdf", {}, false, ""},
                     OpenCase{"EmptyFile", "empty-file.pdf", {}, false, ""}),
-    [](const testing::TestParamInfo<OpenCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OpenCase>& test) { return test.param.name; });
 
 TEST(DocumentJob, AFailedDocumentTakesItsOwnFolderAwayAndSaysWhy) {
   TempDir dir, out;
