@@ -1,5 +1,6 @@
 #include "convert/ImageFiles.h"
 
+#include "convert/BandedRendering.h"
 #include "convert/PageWatch.h"
 
 namespace pictavel {
@@ -8,7 +9,7 @@ platform::ImageProperties CreateImageProperties(const ConversionJob& job, const 
                                                 std::uint64_t heldBytes) {
   platform::ImageProperties properties;
   properties.stop = stop;
-  const std::uint64_t limit = job.pageBudget.memoryBytes ? job.pageBudget.memoryBytes : kDefaultPageMemoryBytes;
+  const std::uint64_t limit = PageMemoryBudget(job);
   // Never 0, which the encoders read as no limit at all.
   properties.workingMemory = limit > heldBytes ? limit - heldBytes : 1;
   const ImageFormat* format = FindImageFormat(job.imageType);
