@@ -1,6 +1,5 @@
 #include "pictavel/DocumentJob.h"
 
-#include <system_error>
 #include <utility>
 
 #include "convert/ConvertOpenDocument.h"
@@ -86,14 +85,12 @@ void DocumentJob::PlaceImagesIn(const std::filesystem::path& folder, bool ownFol
   }
 }
 
-void DocumentJob::RemoveOwnFolder() {
-  if (!ownFolder_) return;
-  if (held_) {
-    request_.outputRun->RemoveOwnFolder(folder_);
-  } else {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+bool DocumentJob::RemoveOwnFolder() {
+  // A folder that could not be held is left alone: what its path names now
+  // may no longer be the folder made for this document.
+  if (!ownFolder_ || !held_) return false;
+  request_.outputRun->RemoveOwnFolder(folder_);
+  return true;
 }
 
 DocumentResult DocumentJob::Convert() {
@@ -112,8 +109,7 @@ DocumentResult DocumentJob::Convert() {
   } else {
     result.status = DocumentStatus::Failed;
     result.reason = ConversionFailureText(report);
-    RemoveOwnFolder();
-    result.ownFolderRemoved = ownFolder_;
+    result.ownFolderRemoved = RemoveOwnFolder();
   }
   reason_ = result.reason;
   return result;

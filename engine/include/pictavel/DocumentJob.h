@@ -79,7 +79,7 @@ class DocumentJob {
   const std::string& Reason() const { return reason_; }
 
  private:
-  void RemoveOwnFolder();
+  bool RemoveOwnFolder();
 
   ImageConversion request_;
   std::filesystem::path source_;
