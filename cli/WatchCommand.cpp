@@ -112,21 +112,6 @@ std::string ParseWatchSettle(WatchOptions& options, std::string_view value) {
   return {};
 }
 
-std::string WatchUsageText() {
-  return "      --watch SOURCE     keep converting every PDF that arrives in SOURCE into\n"
-         "                         the output folder; no FILE. SIGINT or SIGTERM ends it\n"
-         "                         after the document being converted (a second signal,\n"
-         "                         or 5 s, cancels that one; it stays in SOURCE) with\n"
-         "                         exit status 1, as does SOURCE being removed or\n"
-         "                         renamed. A folder has one watcher at a time\n"
-         "      --after delete|move|move-to=DIR  what happens to a converted file:\n"
-         "                         deleted, moved into the output folder (default) or\n"
-         "                         moved into DIR, never replacing a file there\n"
-         "      --settle MS        a file counts as complete once its writer closed it\n"
-         "                         and it was unchanged for MS milliseconds (default\n"
-         "                         1000), and it opens without repair\n";
-}
-
 int RunWatchCommand(const CommandLine& commandLine) {
   const WatchOptions& options = commandLine.watch;
   WatchSettings settings;

@@ -21,7 +21,4 @@ std::string ParseWatchFolder(WatchOptions& options, std::string_view value);
 std::string ParseWatchAfter(WatchOptions& options, std::string_view value);
 std::string ParseWatchSettle(WatchOptions& options, std::string_view value);
 
-// The usage lines of the watch options.
-std::string WatchUsageText();
-
 }  // namespace pictavel::cli

@@ -9,7 +9,6 @@
 #include <QPainter>
 
 #include "widgets/DirectSaveDrag.h"
-#include "window/FileListTableModel.h"
 
 namespace pictavel {
 
@@ -56,15 +55,16 @@ void ImageListTableView::startDrag(Qt::DropActions) {
   for (const QModelIndex& index : selectionModel()->selectedRows()) rows.append(index.row());
   if (rows.isEmpty()) return;
   std::sort(rows.begin(), rows.end());
-  auto* list = qobject_cast<FileListTableModel*>(model());
+  const QAbstractItemModel* list = model();
   if (list == nullptr) return;
-  const QString firstName = QFileInfo(list->cellText(rows.first(), FileListTableModel::FilePathColumn)).completeBaseName();
+  const QString firstName =
+      QFileInfo(list->index(rows.first(), dragOutLook_.pathColumn).data().toString()).completeBaseName();
 
   auto* drag = new QDrag(this);
   drag->setMimeData(new DirectSaveMimeData(firstName, [this, rows](const QString& folder) {
     return dragOutHandler_ && dragOutHandler_(folder, rows);
   }));
-  const QVariant icon = list->data(list->index(rows.first(), FileListTableModel::IconColumn), Qt::DecorationRole);
+  const QVariant icon = list->index(rows.first(), dragOutLook_.iconColumn).data(Qt::DecorationRole);
   if (icon.canConvert<QImage>()) drag->setPixmap(QPixmap::fromImage(icon.value<QImage>()));
   // Copy only: a move would make the view take the rows away.
   drag->exec(Qt::CopyAction, Qt::CopyAction);

@@ -20,7 +20,17 @@ class ImageListTableView : public QTableView {
 
   explicit ImageListTableView(QWidget* parent = nullptr);
 
-  void setDragOutHandler(DragOutHandler handler) { dragOutHandler_ = std::move(handler); }
+  // The model's columns that show a row as it is dragged: the file path
+  // (display text) gives the name, the image (decoration) the picture.
+  struct DragOutLook {
+    int pathColumn = 0;
+    int iconColumn = 0;
+  };
+
+  void setDragOutHandler(DragOutHandler handler, DragOutLook look) {
+    dragOutHandler_ = std::move(handler);
+    dragOutLook_ = look;
+  }
 
   // Whether a drop from `source` carrying `mime` is taken: files, from
   // anywhere but this table.
@@ -36,6 +46,7 @@ class ImageListTableView : public QTableView {
   bool RefuseDrop(QDropEvent* event) const;
 
   DragOutHandler dragOutHandler_;
+  DragOutLook dragOutLook_;
 };
 
 }  // namespace pictavel

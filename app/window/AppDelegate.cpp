@@ -113,7 +113,7 @@ void AppDelegate::ConnectCommands() {
     QTimer::singleShot(0, exportRun,
                        [exportRun, folder, rows] { exportRun->NamesOfPromisedFilesDroppedAtDestination(folder, rows); });
     return true;
-  });
+  }, {FileListTableModel::FilePathColumn, FileListTableModel::IconColumn});
 
   connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }

@@ -12,7 +12,7 @@
 #include "convert/ImageFiles.h"
 #include "convert/PageRendering.h"
 #include "formats/io/RowSink.h"
-#include "formats/TiffWriter.h"
+#include "convert/MultiPageOutput.h"
 
 namespace pictavel {
 
@@ -124,21 +124,19 @@ int BandRows(std::uint64_t budget, std::size_t bytesPerRow, int height) {
   return static_cast<int>(std::clamp<std::uint64_t>(rows, 1, static_cast<std::uint64_t>(std::max(height, 1))));
 }
 
-bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::MultiPageTiffFile* tiffFile,
-                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputPath,
+bool RenderPageInBands(ConversionJob& job, const PageArea& page, const std::filesystem::path& outputPath,
                        bool renderOnly, std::string& failure) {
   try {
     if (renderOnly) return DrawBands(job, page, nullptr, failure);
-    if (ImageTypeHas(job.imageType, kImageMultiPage)) {
-      const auto sink = platform::BeginTIFFPage(tiffFile, page.width, page.height, static_cast<int>(page.model),
-                                                job.resolutionX, job.resolutionY, index, pagesInRun, false);
+    if (MultiPageOutput* output = job.multiPageOutput) {
+      const auto sink = output->BeginPage(job, page.width, page.height, page.model);
       if (sink && DrawBands(job, page, sink.get(), failure) && !PageStopped(*page.watched, failure) &&
           sink->Finish()) {
         return true;
       }
       // Rows the file would not take: the file knows why.
       if ((failure.empty() || failure == kRowsNotWritten) && !job.Failed()) {
-        failure = TiffPageFailure(tiffFile, outputPath);
+        failure = output->Failure();
       }
       return false;
     }

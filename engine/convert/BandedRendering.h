@@ -15,10 +15,6 @@
 
 namespace pictavel {
 
-namespace platform {
-class MultiPageTiffFile;
-}
-
 class WatchedPage;
 
 // Runs one drawing of `page` under the job's renderer budget and the page's
@@ -61,13 +57,12 @@ struct PageArea {
   WatchedPage* watched = nullptr;  // the page's deadline and stop flag
 };
 
-// Draws the page band by band into its writer: the multi-page TIFF file
-// when given, else a new file at `outputPath`, which appears only once
+// Draws the page band by band into its writer: the job's multi-page output
+// when it has one, else a new file at `outputPath`, which appears only once
 // complete. `renderOnly` draws the bands and drops them. The page's result;
 // why it failed goes to `failure` (left empty for a page stopped because
 // another page failed).
-bool RenderPageInBands(ConversionJob& job, const PageArea& page, platform::MultiPageTiffFile* tiffFile,
-                       std::int64_t index, std::int64_t pagesInRun, const std::filesystem::path& outputPath,
+bool RenderPageInBands(ConversionJob& job, const PageArea& page, const std::filesystem::path& outputPath,
                        bool renderOnly, std::string& failure);
 
 }  // namespace pictavel

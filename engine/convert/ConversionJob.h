@@ -18,6 +18,7 @@
 
 namespace pictavel {
 
+class MultiPageOutput;
 class PageWatch;
 
 struct ConversionJob {
@@ -43,6 +44,7 @@ struct ConversionJob {
   OutputPlacement placement;
   PageBudget pageBudget;
   PageWatch* watch = nullptr;  // stops pages on cancel and over time
+  MultiPageOutput* multiPageOutput = nullptr;  // the run's one file, for a multi-page type
   std::atomic<std::int64_t> pagesWritten{0};
   std::string documentFailure;  // the run could not start; set by the caller's thread only
   std::int64_t firstPage = 0;   // the pages planned, once planned

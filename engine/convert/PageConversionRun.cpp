@@ -12,7 +12,7 @@
 #include "convert/PageWatch.h"
 #include "convert/PageWorkers.h"
 #include "convert/WorkerPool.h"
-#include "formats/TiffWriter.h"
+#include "convert/MultiPageOutput.h"
 
 namespace pictavel {
 
@@ -117,11 +117,10 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
     job.watch = &*watch;
   }
 
-  std::unique_ptr<platform::MultiPageTiffFile> tiffFile;
+  std::unique_ptr<MultiPageOutput> multiPageOutput;
   if (span.last >= span.first) {
     const float scale = std::max(job.resolutionX, job.resolutionY) / 72.0f;
-    std::int64_t index = 0;
-    for (std::int64_t page = span.first; page <= span.last; ++page, ++index) {
+    for (std::int64_t page = span.first; page <= span.last; ++page) {
       // After a failed page the rest would end at once without output; not
       // handing them out at all spares a walk over every page claimed.
       if (job.IsCancelled() || job.Failed()) break;
@@ -134,48 +133,36 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
       // page exists.
       const std::filesystem::path outputPath =
           job.destinationFolder / (extension.empty() ? name : name + "." + extension);
-      if (sequential) {
-        if (multiPage && index == 0) {
-          tiffFile = std::make_unique<platform::MultiPageTiffFile>(
-              outputPath,
-              [&job, outputPath](const std::filesystem::path& temporary, std::string& failure) {
-                int error = 0;
-                PublishFile(temporary, outputPath, job.placement, error);
-                if (error != 0) failure = WriteFailureReason(error, outputPath);
-                return error == 0;
-              },
-              platform::MultiPageTiffFile::Storage{
-                  [&job, outputPath](std::filesystem::path& temporary) {
-                    int fd = -1;
-                    temporary = CreateTemporaryBeside(outputPath, job.placement, fd);
-                    return fd;
-                  },
-                  [&job](const std::filesystem::path& temporary) { RemoveTemporary(temporary, job.placement); }});
-          if (!tiffFile->IsOpen()) {
-            job.FailPage(page, WriteFailureReason(tiffFile->OpenError(), outputPath));
-            break;
-          }
+      if (multiPage && !multiPageOutput) {
+        std::string failure;
+        multiPageOutput = MultiPageOutput::Open(job, outputPath, pagesInRun, failure);
+        if (!multiPageOutput) {
+          job.FailPage(page, std::move(failure));
+          break;
         }
+        job.multiPageOutput = multiPageOutput.get();
+      }
+      if (sequential) {
         PageWorkerSlot slot;
         pending.Started();
-        RenderPage(job, page, resizeEnabled, tiffFile.get(), index, pagesInRun, scale, resizeOptions, outputPath);
+        RenderPage(job, page, resizeEnabled, scale, resizeOptions, outputPath);
       } else {
         pool->WaitForRoom(queueLimit);
-        pool->Add([&job, &pending, page, resizeEnabled, index, pagesInRun, scale, resizeOptions, outputPath] {
+        pool->Add([&job, &pending, page, resizeEnabled, scale, resizeOptions, outputPath] {
           PageWorkerSlot slot;
           pending.Started();
-          RenderPage(job, page, resizeEnabled, nullptr, index, pagesInRun, scale, resizeOptions, outputPath);
+          RenderPage(job, page, resizeEnabled, scale, resizeOptions, outputPath);
         });
       }
     }
   }
 
   if (pool) pool->WaitUntilAllFinished();
-  // A run that ended early keeps the pages written so far in the TIFF.
-  if (tiffFile && !tiffFile->Close() && !job.Failed() && !tiffFile->FailureReason().empty()) {
-    job.FailPage(span.first, tiffFile->FailureReason());
+  if (multiPageOutput) {
+    multiPageOutput->Finish(job, span.first);
+    job.multiPageOutput = nullptr;
+    multiPageOutput.reset();
   }
-  tiffFile.reset();
   job.watch = nullptr;
   return !job.Failed();
 }

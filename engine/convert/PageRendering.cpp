@@ -15,7 +15,7 @@
 #include "convert/ImageFiles.h"
 #include "convert/PageWatch.h"
 #include "pictavel/OutputNames.h"
-#include "formats/TiffWriter.h"
+#include "convert/MultiPageOutput.h"
 
 namespace pictavel {
 
@@ -102,14 +102,6 @@ std::int64_t PixelExtent(double scale, double points) {
   return static_cast<std::int64_t>(std::nearbyint(product));
 }
 
-std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputPath) {
-  if (!tiffFile) return "the TIFF file could not be written";
-  if (std::string reason = tiffFile->FailureReason(); !reason.empty()) return reason;
-  // The same words as every other type for the same cause.
-  if (tiffFile->WriteError() != 0) return WriteFailureReason(tiffFile->WriteError(), outputPath);
-  return "the TIFF file could not be written";
-}
-
 
 std::size_t MaxBitmapBytes() {
   // Several pages render at once; a page that would take more than a share
@@ -124,8 +116,7 @@ std::size_t MaxBitmapBytes() {
   return limit;
 }
 
-void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
-                platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
+void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled, float scale,
                 ImageResizeOptions resizeOptions, const std::filesystem::path& outputPath) {
   if (job.Failed()) return;
   if (job.progress) {
@@ -180,7 +171,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
         CanRenderInBands(job)) {
       const PageArea area{number, box, page->rotation, s * page->userUnit, static_cast<int>(width),
                           static_cast<int>(height), model, &watched};
-      return RenderPageInBands(job, area, tiffFile, index, pagesInRun, outputPath, job.renderOnly, failure);
+      return RenderPageInBands(job, area, outputPath, job.renderOnly, failure);
     }
     // A page drawn whole holds its bitmap for the whole page: it counts
     // against the page's memory limit as well as the machine's share.
@@ -220,14 +211,7 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
     if (ShouldStop(job)) return StoppedPage(job, failure);
     if (job.renderOnly) return true;
 
-    if (ImageTypeHas(job.imageType, kImageMultiPage)) {
-      if (platform::WriteTIFFPage(tiffFile, bitmap.width, bitmap.height, bitmap.data, static_cast<int>(model),
-                                  job.resolutionX, job.resolutionY, index, pagesInRun, false)) {
-        return true;
-      }
-      failure = TiffPageFailure(tiffFile, outputPath);
-      return false;
-    }
+    if (job.multiPageOutput) return job.multiPageOutput->AddPage(job, bitmap, failure);
     if (ShouldStop(job)) return StoppedPage(job, failure);
     return WriteImageFile(job, bitmap, outputPath, &failure, &watched);
   }();

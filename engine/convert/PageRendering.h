@@ -11,17 +11,9 @@
 
 namespace pictavel {
 
-namespace platform {
-class MultiPageTiffFile;
-}
-
-void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
-                platform::MultiPageTiffFile* tiffFile, std::int64_t index, std::int64_t pagesInRun, float scale,
+// A page of a multi-page type goes into the job's multi-page output.
+void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled, float scale,
                 ImageResizeOptions resizeOptions, const std::filesystem::path& outputPath);
-
-// Why a page could not go into the multi-page TIFF file (null when it was
-// never opened) that becomes `outputPath`.
-std::string TiffPageFailure(const platform::MultiPageTiffFile* tiffFile, const std::filesystem::path& outputPath);
 
 // The pixel size of a page area of W x H points at scale s: each product
 // narrowed to a 32-bit float and rounded to the nearest whole number, halves

@@ -93,6 +93,8 @@ struct MultiPageTiffFile::State {
   std::filesystem::path temporaryPath;
   TiffErrors errors;  // must outlive `tiff`, which reports into it
   TIFF* tiff = nullptr;
+  std::int64_t pageCount = 0;
+  std::int64_t nextIndex = 0;  // of the page begun next
   std::int64_t pagesWritten = 0;
   bool closed = false;
   bool placed = false;
@@ -115,9 +117,11 @@ void RemoveTemporary(const MultiPageTiffFile::State& state) {
 
 }  // namespace
 
-MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish, Storage storage)
+MultiPageTiffFile::MultiPageTiffFile(const std::filesystem::path& finalPath, std::int64_t pageCount, Publisher publish,
+                                     Storage storage)
     : state_(std::make_unique<State>()) {
   state_->finalPath = finalPath;
+  state_->pageCount = pageCount;
   state_->publish = std::move(publish);
   state_->storage = std::move(storage);
   std::optional<TemporaryFile> temporary;
@@ -179,48 +183,48 @@ bool MultiPageTiffFile::Close() {
 namespace {
 
 // Tags of a new page of the file; nullopt when the page cannot be written.
-std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int width, int height, int colorSpaceModel,
-                                        float resolutionX, float resolutionY, std::int64_t index,
-                                        std::int64_t pagesInRun, bool extraAlpha) {
+std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int width, int height, ColorSpaceModel model,
+                                        float resolutionX, float resolutionY, bool extraAlpha) {
   if (state.errors.failed) return std::nullopt;  // the file will be dropped at Close()
-  TiffPageLayout layout = PageLayout(width, height, colorSpaceModel, extraAlpha);
+  TiffPageLayout layout = PageLayout(width, height, static_cast<int>(model), extraAlpha);
   layout.resolution = Resolution{UsableDpi(resolutionX), UsableDpi(resolutionY)};
   SetPageTags(state.tiff, layout);
   TIFFSetField(state.tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(state.tiff, TIFFTAG_PAGENUMBER, PageNumberValue(index), PageNumberValue(pagesInRun));
+  TIFFSetField(state.tiff, TIFFTAG_PAGENUMBER, PageNumberValue(state.nextIndex),
+               PageNumberValue(state.pageCount));
   SetStripRows(state.tiff, layout);
   return layout;
 }
 
 }  // namespace
 
-bool MultiPageTiffFile::EndPage(bool written, std::int64_t index, std::int64_t pagesInRun) {
+bool MultiPageTiffFile::EndPage(bool written) {
   State& state = *state_;
+  const std::int64_t index = state.nextIndex++;
   written = written && TIFFWriteDirectory(state.tiff) == 1 && !state.errors.failed;
   if (written) {
     ++state.pagesWritten;
   } else {
     state.errors.failed = true;  // the file is not worth keeping
   }
-  if (index + 1 == pagesInRun) written = Close() && written;
+  if (index + 1 == state.pageCount) written = Close() && written;
   return written;
 }
 
-bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
-                   float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha) {
-  if (file == nullptr || !file->IsOpen() || buffer == nullptr || width <= 0 || height <= 0) return false;
-  MultiPageTiffFile::State& state = *file->state_;
-  const auto layout =
-      StartPage(state, width, height, colorSpaceModel, resolutionX, resolutionY, index, pagesInRun, extraAlpha);
+bool MultiPageTiffFile::WritePage(int width, int height, std::uint8_t* buffer, ColorSpaceModel model,
+                                  float resolutionX, float resolutionY, bool extraAlpha) {
+  if (!IsOpen() || buffer == nullptr || width <= 0 || height <= 0) return false;
+  State& state = *state_;
+  const auto layout = StartPage(state, width, height, model, resolutionX, resolutionY, extraAlpha);
   if (!layout) return false;
-  if (colorSpaceModel == static_cast<int>(ColorSpaceModel::RGB)) PackStraightRgb(buffer, width, height, extraAlpha);
+  if (model == ColorSpaceModel::RGB) PackStraightRgb(buffer, width, height, extraAlpha);
 
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout->samplesPerPixel);
   bool written = true;
   for (int r = 0; r < height && written; ++r) {
     written = TIFFWriteScanline(state.tiff, buffer + r * rowBytes, static_cast<std::uint32_t>(r), 0) == 1;
   }
-  return file->EndPage(written, index, pagesInRun);
+  return EndPage(written);
 }
 
 namespace {
@@ -229,10 +233,9 @@ namespace {
 // packs the whole bitmap, in a row buffer, leaving the bands unchanged.
 class TiffPageSink final : public RowSink {
  public:
-  TiffPageSink(MultiPageTiffFile& file, const TiffPageLayout& layout, int colorSpaceModel, bool extraAlpha,
-               std::int64_t index, std::int64_t pagesInRun, TIFF* tiff)
-      : file_(file), layout_(layout), model_(colorSpaceModel), extraAlpha_(extraAlpha), index_(index),
-        pagesInRun_(pagesInRun), tiff_(tiff),
+  TiffPageSink(MultiPageTiffFile& file, const TiffPageLayout& layout, ColorSpaceModel model, bool extraAlpha,
+               TIFF* tiff)
+      : file_(file), layout_(layout), model_(model), extraAlpha_(extraAlpha), tiff_(tiff),
         row_(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel)) {}
 
   bool Rows(const PageBitmap& band) override {
@@ -240,7 +243,7 @@ class TiffPageSink final : public RowSink {
     const std::size_t rowBytes = row_.size();
     for (int r = 0; r < band.height; ++r, ++next_) {
       const std::uint8_t* in = BitmapRow(band, r);
-      if (model_ == static_cast<int>(ColorSpaceModel::RGB)) {
+      if (model_ == ColorSpaceModel::RGB) {
         ArgbToStraightRgb(in, row_.data(), band.width, extraAlpha_);
       } else {
         std::copy(in, in + rowBytes, row_.begin());
@@ -253,11 +256,11 @@ class TiffPageSink final : public RowSink {
   bool Finish() override {
     if (done_) return false;
     done_ = true;
-    return file_.EndPage(!failed_ && next_ == layout_.height, index_, pagesInRun_);
+    return file_.EndPage(!failed_ && next_ == layout_.height);
   }
 
   ~TiffPageSink() override {
-    if (!done_) file_.EndPage(false, index_, pagesInRun_);  // an unfinished page spoils the file
+    if (!done_) file_.EndPage(false);  // an unfinished page spoils the file
   }
 
  private:
@@ -268,10 +271,8 @@ class TiffPageSink final : public RowSink {
 
   MultiPageTiffFile& file_;
   TiffPageLayout layout_;
-  int model_;
+  ColorSpaceModel model_;
   bool extraAlpha_;
-  std::int64_t index_;
-  std::int64_t pagesInRun_;
   TIFF* tiff_;
   std::vector<std::uint8_t> row_;
   int next_ = 0;
@@ -281,15 +282,13 @@ class TiffPageSink final : public RowSink {
 
 }  // namespace
 
-std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
-                                       float resolutionX, float resolutionY, std::int64_t index,
-                                       std::int64_t pagesInRun, bool extraAlpha) {
-  if (file == nullptr || !file->IsOpen() || width <= 0 || height <= 0) return nullptr;
-  MultiPageTiffFile::State& state = *file->state_;
-  const auto layout =
-      StartPage(state, width, height, colorSpaceModel, resolutionX, resolutionY, index, pagesInRun, extraAlpha);
+std::unique_ptr<RowSink> MultiPageTiffFile::BeginPage(int width, int height, ColorSpaceModel model, float resolutionX,
+                                                     float resolutionY, bool extraAlpha) {
+  if (!IsOpen() || width <= 0 || height <= 0) return nullptr;
+  State& state = *state_;
+  const auto layout = StartPage(state, width, height, model, resolutionX, resolutionY, extraAlpha);
   if (!layout) return nullptr;
-  return std::make_unique<TiffPageSink>(*file, *layout, colorSpaceModel, extraAlpha, index, pagesInRun, state.tiff);
+  return std::make_unique<TiffPageSink>(*this, *layout, model, extraAlpha, state.tiff);
 }
 
 }  // namespace pictavel::platform

@@ -30,8 +30,9 @@ class MultiPageTiffFile {
     std::function<void(const std::filesystem::path& temporary)> remove;
   };
 
-  // Opens the temporary file; check IsOpen().
-  explicit MultiPageTiffFile(const std::filesystem::path& finalPath, Publisher publish = {}, Storage storage = {});
+  // Opens the temporary file for `pageCount` pages; check IsOpen().
+  MultiPageTiffFile(const std::filesystem::path& finalPath, std::int64_t pageCount, Publisher publish = {},
+                    Storage storage = {});
   ~MultiPageTiffFile();
   MultiPageTiffFile(const MultiPageTiffFile&) = delete;
   MultiPageTiffFile& operator=(const MultiPageTiffFile&) = delete;
@@ -49,41 +50,33 @@ class MultiPageTiffFile {
   // The errno of the first write into the file that failed, or 0.
   int WriteError() const;
 
+  // Appends the next page (a directory with SubfileType page and
+  // PageNumber (its index, the page count), LZW compressed) and closes the
+  // file after the last one. `buffer` holds packed rows of the page bitmap,
+  // top row first, and is changed in place: an RGB bitmap (A R G B
+  // premultiplied) is un-premultiplied and packed to R G B, or to R G B A
+  // with `extraAlpha` (stored as unassociated alpha). Models: gray
+  // (min-is-black), RGB, CMYK (separated); any other model writes the four
+  // bytes unchanged as RGB. False when the file is not open, the arguments
+  // are unusable, libtiff fails, or closing the file fails.
+  bool WritePage(int width, int height, std::uint8_t* buffer, ColorSpaceModel model, float resolutionX,
+                 float resolutionY, bool extraAlpha);
+
+  // The next page from rows that arrive in order, a band at a time; the
+  // bands are left unchanged. Finish() completes the page (and closes the
+  // file after the last one); a sink dropped unfinished spoils the file, as
+  // a failed page does. Null when the page cannot be begun.
+  std::unique_ptr<RowSink> BeginPage(int width, int height, ColorSpaceModel model, float resolutionX,
+                                     float resolutionY, bool extraAlpha);
+
   // For the page writers: completes the page begun last (`written` says
   // whether its rows went in) and closes the file after the last page.
-  bool EndPage(bool written, std::int64_t index, std::int64_t pagesInRun);
+  bool EndPage(bool written);
 
   struct State;  // the libtiff handle and the file's names, for the page writers
 
  private:
   std::unique_ptr<State> state_;
-
-  friend bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
-                            float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun,
-                            bool extraAlpha);
-  friend std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
-                                                float resolutionX, float resolutionY, std::int64_t index,
-                                                std::int64_t pagesInRun, bool extraAlpha);
 };
-
-// Appends one page (a directory with SubfileType page and PageNumber
-// (index, pagesInRun), LZW compressed) and closes the file after the page
-// whose index is pagesInRun - 1. `buffer` holds packed rows of the page
-// bitmap, top row first, and is changed in place: an RGB bitmap (model 1,
-// A R G B premultiplied) is un-premultiplied and packed to R G B, or to
-// R G B A with `extraAlpha` (stored as unassociated alpha). Models: 0 gray
-// (min-is-black), 1 RGB, 2 CMYK (separated); any other model writes the four
-// bytes unchanged as RGB. False when the file is not open, the arguments are
-// unusable, libtiff fails, or closing the file fails.
-bool WriteTIFFPage(MultiPageTiffFile* file, int width, int height, std::uint8_t* buffer, int colorSpaceModel,
-                   float resolutionX, float resolutionY, std::int64_t index, std::int64_t pagesInRun, bool extraAlpha);
-
-// The same page from rows that arrive in order, a band at a time; the bands
-// are left unchanged. Finish() completes the page (and closes the file
-// after the last one); a sink dropped unfinished spoils the file, as a
-// failed page does. Null when the page cannot be begun.
-std::unique_ptr<RowSink> BeginTIFFPage(MultiPageTiffFile* file, int width, int height, int colorSpaceModel,
-                                       float resolutionX, float resolutionY, std::int64_t index,
-                                       std::int64_t pagesInRun, bool extraAlpha);
 
 }  // namespace pictavel::platform

@@ -17,16 +17,13 @@ using codec_readers::TiffPage;
 using pictavel::platform::ColorSpaceModel;
 using pictavel::platform::ImageProperties;
 using pictavel::platform::MultiPageTiffFile;
-using pictavel::platform::WriteTIFFPage;
 
 using Strings = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
-bool WritePage(MultiPageTiffFile& file, OwnedBitmap& image, std::int64_t index, std::int64_t pages,
-               bool extraAlpha = false) {
+bool WritePage(MultiPageTiffFile& file, OwnedBitmap& image, bool extraAlpha = false) {
   const auto& b = image.bitmap;
-  return WriteTIFFPage(&file, b.width, b.height, b.data, static_cast<int>(b.model), 300.0f, 200.0f, index, pages,
-                       extraAlpha);
+  return file.WritePage(b.width, b.height, b.data, b.model, 300.0f, 200.0f, extraAlpha);
 }
 
 Bytes Samples(const TiffPage& page, std::size_t first, std::size_t count) {
@@ -43,12 +40,12 @@ TEST_F(MultiPageTiff, ThreePagesBecomeThreeDirectoriesAndTheFileAppearsAtTheEnd)
   OwnedBitmap gray(ColorSpaceModel::Gray, 5, 300, {90});
   OwnedBitmap rgb(ColorSpaceModel::RGB, 4, 3, {255, 10, 20, 30});
   OwnedBitmap cmyk(ColorSpaceModel::CMYK, 2, 2, {1, 2, 3, 4});
-  MultiPageTiffFile file(path);
+  MultiPageTiffFile file(path, 3);
   ASSERT_TRUE(file.IsOpen());
-  EXPECT_TRUE(WritePage(file, gray, 0, 3));
-  EXPECT_TRUE(WritePage(file, rgb, 1, 3));
+  EXPECT_TRUE(WritePage(file, gray));
+  EXPECT_TRUE(WritePage(file, rgb));
   EXPECT_FALSE(std::filesystem::exists(path)) << "no half-written file under the final name";
-  EXPECT_TRUE(WritePage(file, cmyk, 2, 3));
+  EXPECT_TRUE(WritePage(file, cmyk));
   EXPECT_FALSE(file.IsOpen()) << "closed after the last page";
   EXPECT_EQ(dir.Files(), Strings{"report.tiff"}) << "the temporary file was renamed";
 
@@ -94,8 +91,8 @@ TEST_P(MultiPageTiffColours, RgbIsUnpremultipliedAndPacked) {
   OwnedBitmap image(ColorSpaceModel::RGB, 3, 2, {255, 1, 2, 3});
   image.SetPixel(2, 1, GetParam().argb);
   {
-    MultiPageTiffFile file(dir.path() / "a.tif");
-    ASSERT_TRUE(WritePage(file, image, 0, 1));
+    MultiPageTiffFile file(dir.path() / "a.tif", 1);
+    ASSERT_TRUE(WritePage(file, image));
   }
   const auto pages = ReadTiff(dir.path() / "a.tif");
   ASSERT_TRUE(pages);
@@ -112,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MultiPageTiffColours,
 
 TEST_F(MultiPageTiff, ExtraAlphaKeepsTheAlphaAsUnassociated) {
   OwnedBitmap image(ColorSpaceModel::RGB, 2, 1, {128, 64, 32, 128});
-  MultiPageTiffFile file(path);
-  ASSERT_TRUE(WritePage(file, image, 0, 1, true));
+  MultiPageTiffFile file(path, 1);
+  ASSERT_TRUE(WritePage(file, image, true));
   const auto pages = ReadTiff(path);
   ASSERT_TRUE(pages);
   const TiffPage& page = pages->front();
@@ -125,8 +122,8 @@ TEST_F(MultiPageTiff, ExtraAlphaKeepsTheAlphaAsUnassociated) {
 TEST_F(MultiPageTiff, ARunCutShortKeepsThePagesWrittenSoFar) {
   OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
   {
-    MultiPageTiffFile file(path);
-    ASSERT_TRUE(WritePage(file, image, 0, 3));
+    MultiPageTiffFile file(path, 3);
+    ASSERT_TRUE(WritePage(file, image));
   }
   EXPECT_EQ(dir.Files(), Strings{"report.tiff"});
   const auto pages = ReadTiff(path);
@@ -137,7 +134,7 @@ TEST_F(MultiPageTiff, ARunCutShortKeepsThePagesWrittenSoFar) {
 
 TEST_F(MultiPageTiff, NoPageWrittenLeavesNoFile) {
   {
-    MultiPageTiffFile file(path);
+    MultiPageTiffFile file(path, 1);
     EXPECT_TRUE(file.IsOpen());
     EXPECT_EQ(dir.Files().size(), 1u) << "the temporary file exists while open";
     EXPECT_FALSE(file.Close());
@@ -148,25 +145,24 @@ TEST_F(MultiPageTiff, NoPageWrittenLeavesNoFile) {
 TEST_F(MultiPageTiff, ReplacesAnExistingFile) {
   codec_readers::WriteBytes(path, Bytes(100, 7));
   OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
-  MultiPageTiffFile file(path);
-  ASSERT_TRUE(WritePage(file, image, 0, 1));
+  MultiPageTiffFile file(path, 1);
+  ASSERT_TRUE(WritePage(file, image));
   EXPECT_TRUE(ReadTiff(path));
 }
 
 TEST_F(MultiPageTiff, UnwritableFolderDoesNotOpen) {
   OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
-  MultiPageTiffFile file(dir.path() / "missing" / "a.tif");
+  MultiPageTiffFile file(dir.path() / "missing" / "a.tif", 1);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_FALSE(WritePage(file, image, 0, 1));
+  EXPECT_FALSE(WritePage(file, image));
   EXPECT_FALSE(file.Close());
-  EXPECT_FALSE(WriteTIFFPage(nullptr, 2, 2, image.bitmap.data, 0, 72, 72, 0, 1, false));
 }
 
 TEST_F(MultiPageTiff, PagesAfterTheLastAreRefused) {
   OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
-  MultiPageTiffFile file(path);
-  ASSERT_TRUE(WritePage(file, image, 0, 1));
-  EXPECT_FALSE(WritePage(file, image, 1, 1));
+  MultiPageTiffFile file(path, 1);
+  ASSERT_TRUE(WritePage(file, image));
+  EXPECT_FALSE(WritePage(file, image));
   EXPECT_TRUE(file.Close()) << "a later Close repeats the first answer";
 }
 
