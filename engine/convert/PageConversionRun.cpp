@@ -26,7 +26,8 @@ int DigitCount(std::int64_t value) {
 
 std::string PageName(const std::string& baseName, std::int64_t number, int digitCount) {
   char digits[32];
-  std::snprintf(digits, sizeof digits, "%0*lld", digitCount, static_cast<long long>(number));
+  // A page count has at most 19 digits.
+  std::snprintf(digits, sizeof digits, "%0*lld", std::clamp(digitCount, 1, 19), static_cast<long long>(number));
   return baseName + "-" + digits;
 }
 
