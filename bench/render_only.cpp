@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[first], "-t") == 0) type = static_cast<int>(std::strtol(argv[first + 1], nullptr, 10));
     else return 2;
   }
+  // Page memory as the converter keeps it.
+  pictavel::KeepPageMemoryBetweenConversions();
   const std::filesystem::path nowhere = std::filesystem::temp_directory_path();
   const std::string password;
   int failures = 0;

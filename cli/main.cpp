@@ -15,6 +15,7 @@
 #include "FolderFailure.h"
 #include "Interrupt.h"
 #include "JsonReport.h"
+#include "pictavel/ConvertPDFToImages.h"
 #include "pictavel/OutputRun.h"
 #include "ProgressDisplay.h"
 #include "ResumeLedger.h"
@@ -28,7 +29,8 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // Allocations up to this size come from the arenas and are reused (the
-// largest malloc allows); larger page bitmaps still go straight to the system.
+// largest malloc allows); page bitmaps and bands, often larger, are kept by
+// the engine between documents (KeepPageMemoryBetweenConversions).
 constexpr int kKeptAllocationBytes = 32 << 20;
 // Free memory an arena keeps for the next pages before giving it back.
 constexpr int kKeptFreeBytes = 64 << 20;
@@ -43,6 +45,7 @@ void KeepPageMemoryInOneArena() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kKeptAllocationBytes);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+  pictavel::KeepPageMemoryBetweenConversions();
 }
 
 int Fail(const std::string& message) {

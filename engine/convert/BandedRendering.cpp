@@ -8,6 +8,7 @@
 #include <string>
 
 #include "output/FileOutput.h"
+#include "convert/PageMemory.h"
 #include "convert/PageWatch.h"
 #include "convert/ImageFiles.h"
 #include "convert/PageRendering.h"
@@ -20,10 +21,6 @@ namespace {
 
 using platform::ColorSpaceModel;
 using platform::PageBitmap;
-
-struct FreeDeleter {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
 
 constexpr const char* kRowsNotWritten = "the image file could not be written";
 
@@ -51,20 +48,24 @@ bool DrawBands(ConversionJob& job, const PageArea& page, platform::RowSink* sink
   PageBitmap band;
   band.width = page.width;
   band.model = page.model;
-  band.bytesPerRow = static_cast<std::size_t>(platform::BytesPerPixel(page.model)) * static_cast<std::size_t>(page.width);
-  int rows = BandRows(BandMemoryBudget(job), band.bytesPerRow, page.height);
+  band.packedRgb = DrawsPackedRgb(job, page.model);
+  band.bytesPerRow = static_cast<std::size_t>(platform::BytesPerPixel(band)) * static_cast<std::size_t>(page.width);
+  // Cut where bands of four bytes a pixel would be, so the writers see the
+  // same bands whatever the layout.
+  int rows = BandRows(BandMemoryBudget(job), static_cast<std::size_t>(platform::BytesPerPixel(page.model)) *
+                                                 static_cast<std::size_t>(page.width),
+                      page.height);
   // Bands cut where the writer wants them spare it copying rows aside.
   if (const int whole = sink != nullptr ? sink->RowsTakenWhole() : 1; rows > whole && rows < page.height) {
     rows -= rows % whole;
   }
-  std::unique_ptr<std::uint8_t, FreeDeleter> buffer(
-      static_cast<std::uint8_t*>(std::malloc(band.bytesPerRow * static_cast<std::size_t>(rows))));
+  const PageMemory buffer(band.bytesPerRow * static_cast<std::size_t>(rows));
   if (!buffer) {
     failure = "out of memory for a band of " + std::to_string(rows) + " rows of " + std::to_string(page.width) +
               " pixels";
     return false;
   }
-  band.data = buffer.get();
+  band.data = buffer.data();
   // Background before drawing: no ink for CMYK, white otherwise (opaque
   // white for RGB), as for a whole page.
   const std::uint8_t background = page.model == ColorSpaceModel::CMYK ? 0 : 255;
@@ -141,7 +142,8 @@ bool RenderPageInBands(ConversionJob& job, const PageArea& page, const std::file
       return false;
     }
     StreamedFile file(outputPath, job.placement);
-    const platform::PageShape shape{page.width, page.height, page.model, true};  // drawn over opaque white
+    // Drawn over opaque white.
+    const platform::PageShape shape{page.width, page.height, page.model, true, DrawsPackedRgb(job, page.model)};
     const platform::ImageProperties properties = CreateImageProperties(job, &page.watched->StopFlag());
     const auto sink = platform::CreateRowSink(job.imageType, shape, properties, file);
     // A writer that fails while its file does not says nothing of why.

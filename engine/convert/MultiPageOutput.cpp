@@ -37,7 +37,7 @@ std::unique_ptr<MultiPageOutput> MultiPageOutput::Open(ConversionJob& job, const
 
 bool MultiPageOutput::AddPage(const ConversionJob& job, platform::PageBitmap& bitmap, std::string& failure) {
   if (file_.WritePage(bitmap.width, bitmap.height, bitmap.data, bitmap.model, job.resolutionX, job.resolutionY,
-                      false)) {
+                      false, bitmap.packedRgb)) {
     return true;
   }
   failure = Failure();

@@ -11,6 +11,7 @@
 #include "convert/PageRendering.h"
 #include "convert/PageWatch.h"
 #include "convert/PageWorkers.h"
+#include "convert/PageMemory.h"
 #include "convert/WorkerPool.h"
 #include "convert/MultiPageOutput.h"
 
@@ -106,8 +107,9 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
   // Hands out only a few pages ahead of the workers: a document may claim
   // far more pages than it has, and the run ends at the first that fails.
   const std::size_t queueLimit = static_cast<std::size_t>(workerLimit) * 2;
-  // Declared before the pool, whose tasks use it, so that it outlives them.
+  // Declared before the pool, whose tasks use them, so that they outlive it.
   PendingPages pending(pagesInRun);
+  const PageMemoryUse pageMemory;
   std::optional<WorkerPool> pool;
   if (!sequential) pool.emplace(workerLimit);
 

@@ -13,6 +13,7 @@
 #include "convert/BandedRendering.h"
 #include "output/FileOutput.h"
 #include "convert/ImageFiles.h"
+#include "convert/PageMemory.h"
 #include "convert/PageWatch.h"
 #include "pictavel/OutputNames.h"
 #include "convert/MultiPageOutput.h"
@@ -22,11 +23,6 @@ namespace pictavel {
 namespace {
 
 using platform::ColorSpaceModel;
-
-struct FreeDeleter {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<std::uint8_t, FreeDeleter>;
 
 ColorSpaceModel BitmapModel(const ConversionJob& job) {
   if (ImageTypeHas(job.imageType, kImageAlwaysCMYK)) return ColorSpaceModel::CMYK;
@@ -102,6 +98,12 @@ std::int64_t PixelExtent(double scale, double points) {
   return static_cast<std::int64_t>(std::nearbyint(product));
 }
 
+
+bool DrawsPackedRgb(const ConversionJob& job, platform::ColorSpaceModel model) {
+  // Pages are drawn over opaque white: a writer that takes R G B rows gets
+  // them without the alpha byte every pixel would carry as 255.
+  return model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(job.imageType);
+}
 
 std::size_t MaxBitmapBytes() {
   // Several pages render at once; a page that would take more than a share
@@ -184,20 +186,17 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
       failure = PageTooLargeReason(W, H, width, height, resizeEnabled, bitmapLimit);
       return false;
     }
-    // A writer that takes R G B rows gets them without the alpha byte that
-    // every pixel of a page drawn over white would carry as 255.
-    const bool packed =
-        model == ColorSpaceModel::RGB && platform::AcceptsPackedRgb(job.imageType);
+    const bool packed = DrawsPackedRgb(job, model);
     const std::size_t bufferBytes =
         (packed ? 3 : 4) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    Buffer buffer(static_cast<std::uint8_t*>(std::malloc(bufferBytes)));
+    const PageMemory buffer(bufferBytes);
     if (!buffer) {
       failure = "out of memory for a " + std::to_string(width) + " x " + std::to_string(height) + " pixel image";
       return false;
     }
 
     platform::PageBitmap bitmap;
-    bitmap.data = buffer.get();
+    bitmap.data = buffer.data();
     bitmap.width = static_cast<int>(width);
     bitmap.height = static_cast<int>(height);
     bitmap.model = model;

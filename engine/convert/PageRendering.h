@@ -20,6 +20,10 @@ void RenderPage(ConversionJob& job, std::int64_t pageNumber, bool resizeEnabled,
 // to even.
 std::int64_t PixelExtent(double scale, double points);
 
+// True when the job's pages of `model` are drawn as packed R G B
+// (PageBitmap::packedRgb), whole or in bands.
+bool DrawsPackedRgb(const ConversionJob& job, platform::ColorSpaceModel model);
+
 // The largest page bitmap the engine attempts, in bytes.
 std::size_t MaxBitmapBytes();
 

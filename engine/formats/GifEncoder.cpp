@@ -80,6 +80,7 @@ liq_color StraightColor(const std::uint8_t* in, const QuantizerInput& input) {
     CmykToRgb(in, rgb, 1);
     return {rgb[0], rgb[1], rgb[2], 255};
   }
+  if (input.image->packedRgb) return {in[0], in[1], in[2], 255};
   if (!input.keepAlpha) return {in[1], in[2], in[3], 255};  // as composited over black, like the other writers without alpha
   if (in[0] < kOpaqueEnough) return {0, 0, 0, 0};  // every transparent pixel the same, so they share one index
   return {Unpremultiply(in[1], in[0]), Unpremultiply(in[2], in[0]), Unpremultiply(in[3], in[0]), 255};
@@ -90,7 +91,7 @@ liq_color StraightColor(const std::uint8_t* in, const QuantizerInput& input) {
 void FeedRow(liq_color rowOut[], int row, int width, void* userInfo) {
   const auto& input = *static_cast<const QuantizerInput*>(userInfo);
   const std::uint8_t* in = BitmapRow(*input.image, input.top + row * input.step);
-  const std::size_t stride = 4 * static_cast<std::size_t>(input.step);
+  const std::size_t stride = static_cast<std::size_t>(BytesPerPixel(*input.image)) * input.step;
   for (int x = 0; x < width; ++x, in += stride) rowOut[x] = StraightColor(in, input);
 }
 

@@ -84,6 +84,13 @@ void ReadArgbRow(const PageBitmap& image, int row, std::uint8_t* out) {
   const std::uint8_t* in = BitmapRow(image, row);
   switch (image.model) {
     case ColorSpaceModel::RGB:
+      if (image.packedRgb) {
+        for (int i = 0; i < image.width; ++i, in += 3, out += kChannels) {
+          out[0] = 255;
+          std::memcpy(out + 1, in, 3);
+        }
+        return;
+      }
       std::memcpy(out, in, static_cast<std::size_t>(image.width) * kChannels);
       return;
     case ColorSpaceModel::Gray:

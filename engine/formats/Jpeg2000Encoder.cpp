@@ -191,7 +191,8 @@ class Jp2Sink final : public RowSink {
   }
 
   bool Rows(const PageBitmap& band) override {
-    if (failed_ || band.width != shape_.width || band.model != shape_.model || band.packedRgb ||
+    if (failed_ || band.width != shape_.width || band.model != shape_.model ||
+        band.packedRgb != shape_.packedRgb ||
         band.height > shape_.height - stripTop_ - stripFilled_) {
       return Fail();
     }
@@ -285,7 +286,6 @@ class Jp2Sink final : public RowSink {
 
 std::unique_ptr<RowSink> CreateJPEG2000RowSink(const PageShape& shape, const ImageProperties& properties,
                                                ByteOutput& output) {
-  if (shape.packedRgb) return nullptr;
   const Layout layout = LayoutFor(shape, properties.hasAlpha);
   const int tileSide = TileSide(shape, properties, layout.components);
   if (tileSide == 0) return nullptr;

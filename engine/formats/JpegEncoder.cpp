@@ -75,6 +75,7 @@ struct RowFormat {
   int components;
   int colorSpace;
   bool invert;
+  bool packedRgb = false;
 };
 
 struct JpegSettings {
@@ -128,7 +129,7 @@ class JpegSink final : public RowSink {
   }
 
   bool Rows(const PageBitmap& band) override {
-    if (!created_ || band.width != format_.width ||
+    if (!created_ || band.width != format_.width || band.packedRgb != format_.packedRgb ||
         cinfo_.next_scanline + static_cast<JDIMENSION>(band.height) > cinfo_.image_height) {
       return Fail();
     }
@@ -230,9 +231,11 @@ RowFormat FormatOf(const PageShape& shape) {
       format.colorSpace = JCS_GRAYSCALE;
       break;
     case ColorSpaceModel::RGB:
-      // The alpha byte is skipped by the library: no copy of the page.
-      format.components = 4;
-      format.colorSpace = JCS_EXT_ARGB;
+      // Either way the rows go to the library as they are: it skips the
+      // alpha byte itself.
+      format.components = shape.packedRgb ? 3 : 4;
+      format.colorSpace = shape.packedRgb ? JCS_RGB : JCS_EXT_ARGB;
+      format.packedRgb = shape.packedRgb;
       break;
     case ColorSpaceModel::CMYK:
       format.components = 4;

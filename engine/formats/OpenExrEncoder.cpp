@@ -68,6 +68,12 @@ void ConvertRow(const PageBitmap& image, const Layout& layout, int row, half* ou
         break;
       }
       case ColorSpaceModel::RGB: {
+        if (image.packedRgb) {
+          const std::uint8_t* p = in + 3 * static_cast<std::size_t>(x);
+          for (int c = 0; c < 3; ++c) *out++ = half(linear[p[c]]);
+          if (layout.alpha) *out++ = half(1.0f);
+          break;
+        }
         const std::uint8_t* p = in + 4 * static_cast<std::size_t>(x);
         const std::uint8_t a = p[0];
         if (!layout.alpha) {

@@ -106,8 +106,8 @@ bool CompressSamples(const PageBitmap& image, ImageSamples& samples) {
   if (masked) alpha.emplace(samples.alpha);
   for (int row = 0; row < image.height; ++row) {
     const std::uint8_t* in = BitmapRow(image, row);
-    if (!rgb) {
-      if (!colour.Write(in, width * static_cast<std::size_t>(BytesPerPixel(image.model)))) return false;
+    if (!rgb || image.packedRgb) {
+      if (!colour.Write(in, width * static_cast<std::size_t>(BytesPerPixel(image)))) return false;
       continue;
     }
     ArgbToStraightRgb(in, rgbaRow.data(), image.width, masked);
@@ -292,11 +292,11 @@ class PdfSink final : public RowSink {
     for (int y = 0; y < band.height; ++y, ++next_) {
       const std::uint8_t* in = BitmapRow(band, y);
       bool ok = true;
-      if (shape_.model == ColorSpaceModel::RGB) {
+      if (shape_.model == ColorSpaceModel::RGB && !band.packedRgb) {
         ArgbToStraightRgb(in, row_.data(), band.width, false);
         ok = deflater_.Write(row_.data(), width * 3);
       } else {
-        ok = deflater_.Write(in, width * static_cast<std::size_t>(BytesPerPixel(shape_.model)));
+        ok = deflater_.Write(in, width * static_cast<std::size_t>(BytesPerPixel(band)));
       }
       if (!ok) return false;
     }

@@ -20,6 +20,9 @@ void CopyGrayRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::m
 void CopyCmykRow(const std::uint8_t* in, std::uint8_t* out, int pixels) {
   std::memcpy(out, in, static_cast<std::size_t>(pixels) * 4);
 }
+void CopyRgbRow(const std::uint8_t* in, std::uint8_t* out, int pixels) {
+  std::memcpy(out, in, static_cast<std::size_t>(pixels) * 3);
+}
 void ToRgbRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToPremultipliedRgb(in, out, pixels, false); }
 void ToRgbaRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToPremultipliedRgb(in, out, pixels, true); }
 
@@ -39,9 +42,9 @@ RowConverter LayoutFor(const PageShape& shape, TiffPageLayout& layout) {
   layout.photometric = PHOTOMETRIC_RGB;
   // Pages are drawn on an opaque background, so an alpha channel would
   // usually only cost space.
-  if (shape.knownOpaque) {
+  if (shape.knownOpaque || shape.packedRgb) {
     layout.samplesPerPixel = 3;
-    return ToRgbRow;
+    return shape.packedRgb ? CopyRgbRow : ToRgbRow;
   }
   layout.samplesPerPixel = 4;
   layout.extraSample = EXTRASAMPLE_ASSOCALPHA;

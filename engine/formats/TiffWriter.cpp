@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "formats/io/BitmapRows.h"
 #include "formats/TiffSupport.h"
@@ -212,17 +213,26 @@ bool MultiPageTiffFile::EndPage(bool written) {
 }
 
 bool MultiPageTiffFile::WritePage(int width, int height, std::uint8_t* buffer, ColorSpaceModel model,
-                                  float resolutionX, float resolutionY, bool extraAlpha) {
+                                  float resolutionX, float resolutionY, bool extraAlpha, bool packedRgb) {
   if (!IsOpen() || buffer == nullptr || width <= 0 || height <= 0) return false;
   State& state = *state_;
   const auto layout = StartPage(state, width, height, model, resolutionX, resolutionY, extraAlpha);
   if (!layout) return false;
-  if (model == ColorSpaceModel::RGB) PackStraightRgb(buffer, width, height, extraAlpha);
+  const bool packed = packedRgb && model == ColorSpaceModel::RGB;
+  if (model == ColorSpaceModel::RGB && !packed) PackStraightRgb(buffer, width, height, extraAlpha);
 
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout->samplesPerPixel);
+  const std::size_t inRowBytes = packed ? static_cast<std::size_t>(width) * 3 : rowBytes;
+  // Packed rows cannot grow an alpha byte in place.
+  std::vector<std::uint8_t> withAlpha(packed && extraAlpha ? rowBytes : 0);
   bool written = true;
   for (int r = 0; r < height && written; ++r) {
-    written = TIFFWriteScanline(state.tiff, buffer + r * rowBytes, static_cast<std::uint32_t>(r), 0) == 1;
+    std::uint8_t* row = buffer + r * inRowBytes;
+    if (!withAlpha.empty()) {
+      RgbToOpaqueRgba(row, withAlpha.data(), width);
+      row = withAlpha.data();
+    }
+    written = TIFFWriteScanline(state.tiff, row, static_cast<std::uint32_t>(r), 0) == 1;
   }
   return EndPage(written);
 }
@@ -243,7 +253,13 @@ class TiffPageSink final : public RowSink {
     const std::size_t rowBytes = row_.size();
     for (int r = 0; r < band.height; ++r, ++next_) {
       const std::uint8_t* in = BitmapRow(band, r);
-      if (model_ == ColorSpaceModel::RGB) {
+      if (model_ == ColorSpaceModel::RGB && band.packedRgb) {
+        if (extraAlpha_) {
+          RgbToOpaqueRgba(in, row_.data(), band.width);
+        } else {
+          std::copy(in, in + rowBytes, row_.begin());
+        }
+      } else if (model_ == ColorSpaceModel::RGB) {
         ArgbToStraightRgb(in, row_.data(), band.width, extraAlpha_);
       } else {
         std::copy(in, in + rowBytes, row_.begin());

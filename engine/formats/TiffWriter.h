@@ -55,15 +55,16 @@ class MultiPageTiffFile {
   // file after the last one. `buffer` holds packed rows of the page bitmap,
   // top row first, and is changed in place: an RGB bitmap (A R G B
   // premultiplied) is un-premultiplied and packed to R G B, or to R G B A
-  // with `extraAlpha` (stored as unassociated alpha). Models: gray
+  // with `extraAlpha` (stored as unassociated alpha); with `packedRgb` it
+  // holds R G B already and is written as it is. Models: gray
   // (min-is-black), RGB, CMYK (separated); any other model writes the four
   // bytes unchanged as RGB. False when the file is not open, the arguments
   // are unusable, libtiff fails, or closing the file fails.
   bool WritePage(int width, int height, std::uint8_t* buffer, ColorSpaceModel model, float resolutionX,
-                 float resolutionY, bool extraAlpha);
+                 float resolutionY, bool extraAlpha, bool packedRgb = false);
 
-  // The next page from rows that arrive in order, a band at a time; the
-  // bands are left unchanged. Finish() completes the page (and closes the
+  // The next page from rows that arrive in order, a band at a time, A R G B
+  // or packed R G B (PageBitmap::packedRgb); the bands are left unchanged. Finish() completes the page (and closes the
   // file after the last one); a sink dropped unfinished spoils the file, as
   // a failed page does. Null when the page cannot be begun.
   std::unique_ptr<RowSink> BeginPage(int width, int height, ColorSpaceModel model, float resolutionX,

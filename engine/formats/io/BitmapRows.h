@@ -65,6 +65,16 @@ inline void ArgbToPremultipliedRgb(const std::uint8_t* argb, std::uint8_t* out, 
   }
 }
 
+// Packed R G B (opaque) -> R G B A with alpha 255.
+inline void RgbToOpaqueRgba(const std::uint8_t* rgb, std::uint8_t* out, int pixels) {
+  for (int i = 0; i < pixels; ++i, rgb += 3) {
+    *out++ = rgb[0];
+    *out++ = rgb[1];
+    *out++ = rgb[2];
+    *out++ = 255;
+  }
+}
+
 // Device CMYK -> RGB without a colour profile: each ink removes its share of
 // light and black removes from all three.
 inline void CmykToRgb(const std::uint8_t* cmyk, std::uint8_t* out, int pixels) {

@@ -51,7 +51,7 @@ PageRows::PageRows(const PageBitmap& image, AlphaRows alpha, ColourRows colours)
 
 const std::uint8_t* PageRows::Row(int y, int first, int count) {
   const std::uint8_t* in =
-      BitmapRow(image_, y) + static_cast<std::size_t>(first) * static_cast<std::size_t>(BytesPerPixel(image_.model));
+      BitmapRow(image_, y) + static_cast<std::size_t>(first) * static_cast<std::size_t>(BytesPerPixel(image_));
   switch (image_.model) {
     case ColorSpaceModel::Gray:
       if (colours_ != ColourRows::Rgb) return in;
@@ -63,6 +63,12 @@ const std::uint8_t* PageRows::Row(int y, int first, int count) {
       return buffer_.data();
     case ColorSpaceModel::RGB:
       break;
+  }
+  if (image_.packedRgb) {
+    // Opaque: every way of treating alpha leaves the colour as it is.
+    if (alpha_ == AlphaRows::Drop) return in;
+    RgbToOpaqueRgba(in, buffer_.data(), count);
+    return buffer_.data();
   }
   switch (alpha_) {
     case AlphaRows::Drop:
@@ -92,6 +98,10 @@ void LumaRow(const PageBitmap& image, int y, std::uint8_t* out) {
       }
       return;
     case ColorSpaceModel::RGB:
+      if (image.packedRgb) {
+        for (int i = 0; i < image.width; ++i, in += 3) out[i] = Luma(in[0], in[1], in[2]);
+        return;
+      }
       for (int i = 0; i < image.width; ++i, in += 4) {
         std::uint8_t rgba[4];
         ArgbToMattedOnWhite(in, rgba, 1);

@@ -78,13 +78,22 @@ PageShape ShapeOf(const PageBitmap& image) {
   return {image.width, image.height, image.model, image.model != ColorSpaceModel::RGB || IsOpaque(image), packed};
 }
 
+PageShape WholeImageShape(const PageBitmap& image, bool keepsAlpha) {
+  if (keepsAlpha) return ShapeOf(image);
+  const bool packed = image.packedRgb && image.model == ColorSpaceModel::RGB;
+  return {image.width, image.height, image.model, true, packed};
+}
+
 std::unique_ptr<RowSink> CreateRowSink(ImageType type, const PageShape& shape, const ImageProperties& properties,
                                        ByteOutput& output) {
   const ImageFormat* format = FindImageFormat(type);
   if (format == nullptr || format->rows == nullptr || shape.width <= 0 || shape.height <= 0) return nullptr;
   if (shape.packedRgb && !format->Has(kImageTakesPackedRgb)) return nullptr;
+  PageShape given = shape;
+  // Packed rows have no alpha to keep.
+  if (given.packedRgb) given.knownOpaque = true;
   try {
-    return format->rows(shape, properties, output);
+    return format->rows(given, properties, output);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -106,7 +115,7 @@ bool EncodeThroughRowSink(RowSinkMaker make, bool keepsAlpha, const PageBitmap& 
                           const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!IsReadableBitmap(image)) return false;
-  const PageShape shape = keepsAlpha ? ShapeOf(image) : PageShape{image.width, image.height, image.model, true};
+  const PageShape shape = WholeImageShape(image, keepsAlpha);
   return WriteGuarded(out, [&] {
     VectorOutput output(out);
     const auto sink = make(shape, properties, output);

@@ -50,6 +50,11 @@ struct PageShape {
 // The shape of a whole bitmap; its opacity is looked at when not known.
 PageShape ShapeOf(const PageBitmap& image);
 
+// The shape a whole bitmap is written in: `keepsAlpha`, the writer keeps an
+// alpha channel unless the page is opaque, so the page is looked at;
+// otherwise it counts as opaque.
+PageShape WholeImageShape(const PageBitmap& image, bool keepsAlpha);
+
 class RowSink {
  public:
   virtual ~RowSink() = default;

@@ -26,4 +26,10 @@ void SetPageWorkerCount(int count);
 // the last pages of the current one finish.
 void WaitForNoWaitingPage();
 
+// For a program that converts one document after another: the memory of
+// the largest page drawn is kept between conversions instead of being given
+// back to the system after each, so later pages take it without faulting
+// it in again.
+void KeepPageMemoryBetweenConversions();
+
 }  // namespace pictavel

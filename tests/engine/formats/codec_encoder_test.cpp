@@ -3,9 +3,11 @@
 // of the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/ImageEncoder.h"
+#include "formats/io/RowSink.h"
 #include "support/CodecReaders.h"
 #include "support/Fixtures.h"
 #include "support/ImageTypeText.h"
@@ -78,6 +80,53 @@ TEST(ImageEncoder, PaddedRowsEncodeLikePackedRows) {
       ASSERT_TRUE(EncodeImageToBuffer(type, padded.bitmap, PageProperties(), fromPadded));
       EXPECT_EQ(fromPacked, fromPadded) << type << " model " << static_cast<int>(model);
     }
+  }
+}
+
+// Pages are drawn as packed R G B for every writer; each must write the file
+// the same opaque page in A R G B gives, whole and a few rows at a time.
+TEST(ImageEncoder, PackedRgbWritesTheFileOfOpaqueArgb) {
+  const int w = 61, h = 23;
+  OwnedBitmap argb(ColorSpaceModel::RGB, w, h, {255, 255, 255, 255}, 5);
+  OwnedBitmap packed(ColorSpaceModel::RGB, w, h, {255, 255, 255, 255}, 5);
+  packed.bitmap.packedRgb = true;
+  packed.bitmap.bytesPerRow = 3 * w + 7;
+  std::uint32_t seed = 99;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      // Noise, a white band and a ramp: the palette, one-bit and lossy
+      // writers all have something to choose from.
+      const std::uint8_t r = seed >> 24, g = seed >> 16, b = y < 8 ? 255 : x;
+      argb.SetPixel(x, y, {255, r, g, b});
+      std::uint8_t* p = packed.bitmap.data + y * packed.bitmap.bytesPerRow + 3 * x;
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+  }
+  for (const pictavel::ImageFormat& format : pictavel::ImageFormats()) {
+    if (!format.HasEncoder()) continue;
+    SCOPED_TRACE(format.type);
+    std::vector<std::uint8_t> fromArgb, fromPacked;
+    ASSERT_TRUE(EncodeImageToBuffer(format.type, argb.bitmap, PageProperties(), fromArgb));
+    ASSERT_TRUE(EncodeImageToBuffer(format.type, packed.bitmap, PageProperties(), fromPacked));
+    EXPECT_TRUE(fromArgb == fromPacked);
+    if (!format.WritesInBands()) continue;
+    const auto inBands = [&](const PageBitmap& image) {
+      std::vector<std::uint8_t> bytes;
+      pictavel::platform::VectorOutput output(bytes);
+      const auto sink = pictavel::platform::CreateRowSink(format.type, pictavel::platform::ShapeOf(image),
+                                                          PageProperties(), output);
+      bool written = sink != nullptr;
+      for (int top = 0; written && top < h; top += 4) {
+        PageBitmap band = image;
+        band.data += static_cast<std::size_t>(top) * band.bytesPerRow;
+        band.height = std::min(4, h - top);
+        written = sink->Rows(band);
+      }
+      EXPECT_TRUE(written && sink->Finish());
+      return bytes;
+    };
+    EXPECT_TRUE(inBands(packed.bitmap) == inBands(argb.bitmap));
   }
 }
 

@@ -116,35 +116,6 @@ TEST(PngEncoder, FilteredRowsDecodeToTheOriginal) {
   }
 }
 
-// A page drawn for PNG arrives as packed R G B; its file must be the one the
-// same page in A R G B gives, and writers that cannot read packed rows must
-// refuse it rather than read it as four bytes a pixel.
-TEST(PngEncoder, PackedRgbWritesTheFileOfOpaqueArgb) {
-  const int w = 61, h = 23;
-  OwnedBitmap argb(ColorSpaceModel::RGB, w, h, {255, 255, 255, 255}, 5);
-  OwnedBitmap packed(ColorSpaceModel::RGB, w, h, {255, 255, 255, 255}, 5);
-  packed.bitmap.packedRgb = true;
-  packed.bitmap.bytesPerRow = 3 * w + 7;
-  std::uint32_t seed = 99;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      const std::uint8_t r = seed >> 24, g = seed >> 16, b = y < 8 ? 255 : x;
-      argb.SetPixel(x, y, {255, r, g, b});
-      std::uint8_t* p = packed.bitmap.data + y * packed.bitmap.bytesPerRow + 3 * x;
-      p[0] = r, p[1] = g, p[2] = b;
-    }
-  }
-  std::vector<std::uint8_t> fromArgb, fromPacked, refused;
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, argb.bitmap, Alpha(true), fromArgb));
-  ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(pictavel::ImageType::PNG, packed.bitmap, Alpha(true), fromPacked));
-  EXPECT_TRUE(fromArgb == fromPacked);
-  for (pictavel::ImageType other : {pictavel::ImageType::JPEG, pictavel::ImageType::TIFF, pictavel::ImageType::BMP, pictavel::ImageType::PDF}) {
-    SCOPED_TRACE(other);
-    EXPECT_FALSE(pictavel::platform::EncodeImageToBuffer(other, packed.bitmap, ImageProperties{}, refused));
-  }
-}
-
 TEST(PngEncoder, ResolutionIsRecordedInPixelsPerMetre) {
   OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});
   ImageProperties properties;

@@ -82,9 +82,9 @@ TEST(EncoderInterrupt, SigtermDuringAJpeg2000PageEndsSoonAndPublishesNothing) {
   const fs::path out = dir.path() / "out";
   CliProcess cli({"--quiet", "-t", "jp2", "-r", "800", "-o", out.string(), (dir.path() / "letter.pdf").string()},
                  dir.path(), "cli");
-  // The bitmap (6800 x 8800 pixels, 4 bytes each) is filled before drawing;
+  // The bitmap (6800 x 8800 pixels, 3 bytes each) is filled before drawing;
   // drawing this page is quick, so soon after it is encoding.
-  const long bitmapKilobytes = 6800L * 8800 * 4 / 1024;
+  const long bitmapKilobytes = 6800L * 8800 * 3 / 1024;
   const auto giveUp = Clock::now() + std::chrono::seconds(60);
   while (cli.Running() && ResidentKilobytes(cli.pid()) < bitmapKilobytes * 9 / 10 && Clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -53,11 +53,12 @@ TEST(ImageFormats, OfferedTypesAreWritableAndInOrder) {
 }
 
 // A flag that a writer relies on must come with the writer that honours
-// it: a packed-RGB or banded type without a row writer would fail every
-// page handed to it that way.
+// it: a banded type without a row writer would fail every page handed to it
+// that way. Every writer takes packed rows, so no page pays for drawing
+// four bytes a pixel and packing them again.
 TEST(ImageFormats, FlagsComeWithTheirWriters) {
   for (const ImageFormat& format : ImageFormats()) {
-    if (format.Has(pictavel::kImageTakesPackedRgb)) EXPECT_TRUE(format.WritesInBands()) << format.type;
+    EXPECT_EQ(format.Has(pictavel::kImageTakesPackedRgb), format.HasEncoder()) << format.type;
     if (format.Has(pictavel::kImageAlphaWhenTranslucent)) EXPECT_TRUE(format.WritesInBands()) << format.type;
     if (format.rowRefusal != nullptr) EXPECT_TRUE(format.WritesInBands()) << format.type;
     EXPECT_EQ(pictavel::platform::TakesRowsInOrder(format.type), format.WritesInBands()) << format.type;

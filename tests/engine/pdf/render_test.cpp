@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "convert/PageRendering.h"
+#include "pictavel/PdfDocument.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
 #include "support/ImageTypeText.h"
@@ -200,27 +202,48 @@ TEST(ColorModels, BitmapFollowsModelAndType) {
   }
 }
 
-// PNG pages are drawn as packed R G B, every other RGB type through A R G B;
-// pages with transparency groups, knockouts and images must come out the same
-// either way.
+// Pages are drawn as packed R G B for every writer; the four-byte layout
+// stays for callers that draw themselves. Pages with transparency groups,
+// knockouts and images must come out the same either way, whole and as a
+// band.
 TEST(ColorModels, PackedRgbPagesMatchTheFourBytePath) {
+  using pictavel::platform::ColorSpaceModel;
+  using pictavel::platform::PageBitmap;
   for (const char* file : {"alphatrans.pdf", "knockout-groups.pdf", "images-two-sizes.pdf"}) {
     SCOPED_TRACE(file);
-    TempDir png, tiff;
-    Request packed(Corpus(file), png.path(), pictavel::ImageType::PNG, 40);
-    packed.Pages(1, 1, 1);
-    Request fourBytes(Corpus(file), tiff.path(), pictavel::ImageType::TIFF, 40);
-    fourBytes.Pages(1, 1, 1);
-    ASSERT_EQ(packed.Run(), 1);
-    ASSERT_EQ(fourBytes.Run(), 1);
-    ASSERT_EQ(png.Files().size(), 1u);
-    ASSERT_EQ(tiff.Files().size(), 1u);
-    const auto a = fixtures::ReadImage(png.path() / png.Files()[0]);
-    const auto b = fixtures::ReadImage(tiff.path() / tiff.Files()[0]);
-    ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->alpha, b->alpha);
-    EXPECT_EQ(a->width, b->width);
-    EXPECT_EQ(a->height, b->height);
-    EXPECT_TRUE(a->samples == b->samples);
+    const auto document = pictavel::platform::PdfDocument::CreateWithPath(Corpus(file));
+    ASSERT_TRUE(document);
+    const auto page = document->GetPage(1);
+    ASSERT_TRUE(page);
+    const double scale = 40.0 / 72.0;
+    const int w = static_cast<int>(pictavel::PixelExtent(scale, page->mediaBox.width));
+    const int h = static_cast<int>(pictavel::PixelExtent(scale, page->mediaBox.height));
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 2);
+    std::vector<std::uint8_t> argb(4u * w * h, 255), packed(3u * w * h, 255);
+    const PageBitmap fourBytes{argb.data(), w, h, 4u * w, ColorSpaceModel::RGB};
+    PageBitmap threeBytes{packed.data(), w, h, 3u * w, ColorSpaceModel::RGB};
+    threeBytes.packedRgb = true;
+    const auto white = pictavel::platform::PdfDocument::Content::OpaqueWhite;
+    ASSERT_TRUE(document->DrawPage(1, page->mediaBox, page->rotation, scale, fourBytes));
+    ASSERT_TRUE(document->DrawPage(1, page->mediaBox, page->rotation, scale, threeBytes, white));
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
+      ASSERT_EQ(argb[4 * i], 255) << i;
+      ASSERT_TRUE(std::equal(&packed[3 * i], &packed[3 * i + 3], &argb[4 * i + 1])) << i;
+    }
+    // The lower rows drawn as a band of their own, either way.
+    const int top = h / 2;
+    std::vector<std::uint8_t> argbBand(4u * w * (h - top), 255), packedBand(3u * w * (h - top), 255);
+    const PageBitmap lowerFourBytes{argbBand.data(), w, h - top, 4u * w, ColorSpaceModel::RGB};
+    PageBitmap lowerThreeBytes{packedBand.data(), w, h - top, 3u * w, ColorSpaceModel::RGB};
+    lowerThreeBytes.packedRgb = true;
+    const auto prepared = document->PreparePage(1, page->mediaBox, page->rotation, scale);
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(prepared->DrawBand(lowerFourBytes, top));
+    ASSERT_TRUE(prepared->DrawBand(lowerThreeBytes, top, white));
+    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * (h - top); i < n; ++i) {
+      ASSERT_EQ(argbBand[4 * i], 255) << i;
+      ASSERT_TRUE(std::equal(&packedBand[3 * i], &packedBand[3 * i + 3], &argbBand[4 * i + 1])) << i;
+    }
   }
 }

@@ -1,0 +1,116 @@
+#include "convert/PageMemory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "pictavel/ConvertPDFToImages.h"
+
+namespace pictavel {
+namespace {
+
+struct Block {
+  std::uint8_t* data;
+  std::size_t capacity;
+};
+
+// Mapped apart from malloc's heap: a page's buffer, kept from page to page,
+// then leaves no hole there for the renderer's own allocations to spread
+// into, and goes back to the system whole when freed.
+std::uint8_t* Map(std::size_t bytes) {
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
+}
+
+void Unmap(const Block& block) {
+  if (block.data != nullptr) ::munmap(block.data, block.capacity);
+}
+
+void FreeAll(std::vector<Block>& blocks) {
+  for (const Block& block : blocks) Unmap(block);
+  blocks.clear();
+}
+
+// The buffers given back, at most as many as pages were drawn at once.
+struct KeptBlocks {
+  ~KeptBlocks() { FreeAll(free); }
+  std::mutex mutex;
+  std::vector<Block> free;
+  int uses = 0;
+  bool keep = false;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks kept;
+  return kept;
+}
+
+}  // namespace
+
+PageMemory::PageMemory(std::size_t bytes) {
+  bytes = std::max<std::size_t>(bytes, 1);
+  KeptBlocks& kept = Kept();
+  Block spare{nullptr, 0};
+  {
+    std::lock_guard lock(kept.mutex);
+    // The smallest that fits; failing that, the largest, which is too small
+    // and is freed so that two buffers of the page's size never exist.
+    auto chosen = kept.free.end();
+    for (auto it = kept.free.begin(); it != kept.free.end(); ++it) {
+      if (it->capacity >= bytes && (chosen == kept.free.end() || it->capacity < chosen->capacity)) chosen = it;
+    }
+    if (chosen == kept.free.end()) {
+      chosen = std::max_element(kept.free.begin(), kept.free.end(),
+                                [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
+    }
+    if (chosen != kept.free.end()) {
+      spare = *chosen;
+      kept.free.erase(chosen);
+    }
+  }
+  if (spare.capacity >= bytes) {
+    data_ = spare.data;
+    capacity_ = spare.capacity;
+    return;
+  }
+  Unmap(spare);
+  data_ = Map(bytes);
+  capacity_ = data_ != nullptr ? bytes : 0;
+}
+
+PageMemory::~PageMemory() {
+  if (data_ == nullptr) return;
+  KeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  if (kept.uses == 0 && !kept.keep) {
+    Unmap({data_, capacity_});
+    return;
+  }
+  kept.free.push_back({data_, capacity_});
+}
+
+PageMemoryUse::PageMemoryUse() {
+  KeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  ++kept.uses;
+}
+
+PageMemoryUse::~PageMemoryUse() {
+  KeptBlocks& kept = Kept();
+  std::vector<Block> released;
+  {
+    std::lock_guard lock(kept.mutex);
+    if (--kept.uses == 0 && !kept.keep) released.swap(kept.free);
+  }
+  FreeAll(released);
+}
+
+void KeepPageMemoryBetweenConversions() {
+  KeptBlocks& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  kept.keep = true;
+}
+
+}  // namespace pictavel
