@@ -11,6 +11,10 @@
 namespace pictavel {
 namespace {
 
+// The largest buffer kept from one conversion to the next when the program
+// asks; a letter page at 600 dpi takes 135 MB in A R G B.
+constexpr std::size_t kLargestKeptBetweenConversions = std::size_t{256} << 20;
+
 struct Block {
   std::uint8_t* data;
   std::size_t capacity;
@@ -102,7 +106,16 @@ PageMemoryUse::~PageMemoryUse() {
   std::vector<Block> released;
   {
     std::lock_guard lock(kept.mutex);
-    if (--kept.uses == 0 && !kept.keep) released.swap(kept.free);
+    if (--kept.uses == 0) {
+      // A program that keeps its page memory may run for days (a watched
+      // folder); one huge page must not hold its memory all that time, and
+      // faulting it in again costs little beside drawing it.
+      const auto dropped = std::partition(kept.free.begin(), kept.free.end(), [&kept](const Block& block) {
+        return kept.keep && block.capacity <= kLargestKeptBetweenConversions;
+      });
+      released.assign(dropped, kept.free.end());
+      kept.free.erase(dropped, kept.free.end());
+    }
   }
   FreeAll(released);
 }
