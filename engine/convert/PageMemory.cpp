@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct Block {
   std::size_t capacity;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer guards the ends of malloc's blocks, not of
+// mappings: a writer reading past a page's last row must still be caught.
+std::uint8_t* Map(std::size_t bytes) { return static_cast<std::uint8_t*>(std::malloc(bytes)); }
+void Unmap(const Block& block) { std::free(block.data); }
+#else
 // Mapped apart from malloc's heap: a page's buffer, kept from page to page,
 // then leaves no hole there for the renderer's own allocations to spread
 // into, and goes back to the system whole when freed.
@@ -27,10 +34,10 @@ std::uint8_t* Map(std::size_t bytes) {
   void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
 }
-
 void Unmap(const Block& block) {
   if (block.data != nullptr) ::munmap(block.data, block.capacity);
 }
+#endif
 
 void FreeAll(std::vector<Block>& blocks) {
   for (const Block& block : blocks) Unmap(block);
