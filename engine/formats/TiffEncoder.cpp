@@ -69,7 +69,7 @@ class TiffSink final : public TiffRowSink {
     if (tiff == nullptr) return false;
     SetPageTags(tiff, layout_);
     if (layout_.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
-    SetStripRows(tiff, layout_);
+    StartStrips(layout_);
     return !Failed();
   }
 

@@ -59,12 +59,9 @@ TiffOutput::TiffOutput(ByteOutput& output, bool bigTiff, TiffErrors& errors) : p
 
 bool TiffRowSink::Rows(const PageBitmap& band) {
   TIFF* tiff = tiff_.Handle();
-  if (tiff == nullptr || band.width != width_ || next_ + band.height > height_) return Fail();
+  if (tiff == nullptr || !strips_ || band.width != width_ || next_ + band.height > height_) return Fail();
   for (int r = 0; r < band.height; ++r, ++next_) {
-    // libtiff may change the rows it is given while encoding: never a row
-    // of the band itself.
-    auto* scanline = const_cast<std::uint8_t*>(Scanline(band, r));
-    if (TIFFWriteScanline(tiff, scanline, static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
+    if (!strips_->WriteRow(Scanline(band, r))) return Fail();
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "formats/io/BitmapRows.h"
+#include "formats/TiffStrips.h"
 #include "formats/TiffSupport.h"
 
 namespace pictavel::platform {
@@ -182,7 +183,8 @@ bool MultiPageTiffFile::Close() {
 
 namespace {
 
-// Tags of a new page of the file; nullopt when the page cannot be written.
+// Tags of a new page of the file but its strips'; nullopt when the page
+// cannot be written.
 std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int width, int height, ColorSpaceModel model,
                                         float resolutionX, float resolutionY, bool extraAlpha) {
   if (state.errors.failed) return std::nullopt;  // the file will be dropped at Close()
@@ -192,7 +194,6 @@ std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int wid
   TIFFSetField(state.tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
   TIFFSetField(state.tiff, TIFFTAG_PAGENUMBER, PageNumberValue(state.nextIndex),
                PageNumberValue(state.pageCount));
-  SetStripRows(state.tiff, layout);
   return layout;
 }
 
@@ -220,10 +221,9 @@ bool MultiPageTiffFile::WritePage(int width, int height, std::uint8_t* buffer, C
   if (model == ColorSpaceModel::RGB) PackStraightRgb(buffer, width, height, extraAlpha);
 
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(layout->samplesPerPixel);
+  TiffStripWriter strips(state.tiff, *layout);
   bool written = true;
-  for (int r = 0; r < height && written; ++r) {
-    written = TIFFWriteScanline(state.tiff, buffer + r * rowBytes, static_cast<std::uint32_t>(r), 0) == 1;
-  }
+  for (int r = 0; r < height && written; ++r) written = strips.WriteRow(buffer + r * rowBytes);
   return EndPage(written);
 }
 
@@ -235,7 +235,7 @@ class TiffPageSink final : public RowSink {
  public:
   TiffPageSink(MultiPageTiffFile& file, const TiffPageLayout& layout, ColorSpaceModel model, bool extraAlpha,
                TIFF* tiff)
-      : file_(file), layout_(layout), model_(model), extraAlpha_(extraAlpha), tiff_(tiff),
+      : file_(file), layout_(layout), model_(model), extraAlpha_(extraAlpha), strips_(tiff, layout),
         row_(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel)) {}
 
   bool Rows(const PageBitmap& band) override {
@@ -248,7 +248,7 @@ class TiffPageSink final : public RowSink {
       } else {
         std::copy(in, in + rowBytes, row_.begin());
       }
-      if (TIFFWriteScanline(tiff_, row_.data(), static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
+      if (!strips_.WriteRow(row_.data())) return Fail();
     }
     return true;
   }
@@ -273,7 +273,7 @@ class TiffPageSink final : public RowSink {
   TiffPageLayout layout_;
   ColorSpaceModel model_;
   bool extraAlpha_;
-  TIFF* tiff_;
+  TiffStripWriter strips_;
   std::vector<std::uint8_t> row_;
   int next_ = 0;
   bool failed_ = false;
