@@ -59,9 +59,15 @@ TiffOutput::TiffOutput(ByteOutput& output, bool bigTiff, TiffErrors& errors) : p
 
 bool TiffRowSink::Rows(const PageBitmap& band) {
   TIFF* tiff = tiff_.Handle();
-  if (tiff == nullptr || !strips_ || band.width != width_ || next_ + band.height > height_) return Fail();
+  if (tiff == nullptr || band.width != width_ || next_ + band.height > height_) return Fail();
   for (int r = 0; r < band.height; ++r, ++next_) {
-    if (!strips_->WriteRow(Scanline(band, r))) return Fail();
+    const std::uint8_t* scanline = Scanline(band, r);
+    // Without strips set up (fax), libtiff's own codec takes the rows; it
+    // may change them while encoding, so they are never a band's own rows.
+    const bool written = strips_ ? strips_->WriteRow(scanline)
+                                 : TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(scanline),
+                                                     static_cast<std::uint32_t>(next_), 0) == 1;
+    if (!written) return Fail();
   }
   return true;
 }

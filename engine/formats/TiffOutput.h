@@ -51,7 +51,8 @@ class TiffRowSink : public RowSink {
   // Null when libtiff could not open the file.
   TIFF* Handle() const { return tiff_.Handle(); }
   bool Failed() const { return errors_.failed; }
-  // After the page's other tags: sets its strips up for the rows.
+  // After the page's other tags: sets its strips up for the rows, which
+  // otherwise go to libtiff's codec a scanline at a time.
   void StartStrips(const TiffPageLayout& layout) { strips_.emplace(tiff_.Handle(), layout); }
   // Row `row` of `band` as the scanline to write, valid until the next call.
   virtual const std::uint8_t* Scanline(const PageBitmap& band, int row) = 0;
