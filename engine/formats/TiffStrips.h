@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <tiffio.h>
 
@@ -27,12 +28,11 @@ class TiffStripWriter {
   bool EndStrip();
 
   TIFF* tiff_;
-  bool lzw_;
   std::size_t rowBytes_;
   std::uint32_t height_;
   std::uint32_t rowsPerStrip_;
   std::uint32_t next_ = 0;  // the row written next
-  LzwEncoder encoder_;
+  std::optional<LzwEncoder> encoder_;  // none: uncompressed
 };
 
 }  // namespace pictavel::platform
