@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 #include "formats/io/BitmapRows.h"
 #include "formats/TiffOutput.h"
@@ -14,15 +13,10 @@ namespace {
 
 constexpr int kLzwCompressionCode = 5;
 
+// Null for rows that are in the file's layout already: they go to the
+// encoder as they are.
 using RowConverter = void (*)(const std::uint8_t* in, std::uint8_t* out, int pixels);
 
-void CopyGrayRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::memcpy(out, in, pixels); }
-void CopyCmykRow(const std::uint8_t* in, std::uint8_t* out, int pixels) {
-  std::memcpy(out, in, static_cast<std::size_t>(pixels) * 4);
-}
-void CopyRgbRow(const std::uint8_t* in, std::uint8_t* out, int pixels) {
-  std::memcpy(out, in, static_cast<std::size_t>(pixels) * 3);
-}
 void ToRgbRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToPremultipliedRgb(in, out, pixels, false); }
 void ToRgbaRow(const std::uint8_t* in, std::uint8_t* out, int pixels) { ArgbToPremultipliedRgb(in, out, pixels, true); }
 
@@ -31,11 +25,11 @@ RowConverter LayoutFor(const PageShape& shape, TiffPageLayout& layout) {
     case ColorSpaceModel::Gray:
       layout.samplesPerPixel = 1;
       layout.photometric = PHOTOMETRIC_MINISBLACK;
-      return CopyGrayRow;
+      return nullptr;
     case ColorSpaceModel::CMYK:
       layout.samplesPerPixel = 4;
       layout.photometric = PHOTOMETRIC_SEPARATED;
-      return CopyCmykRow;
+      return nullptr;
     case ColorSpaceModel::RGB:
       break;
   }
@@ -44,7 +38,7 @@ RowConverter LayoutFor(const PageShape& shape, TiffPageLayout& layout) {
   // usually only cost space.
   if (shape.knownOpaque || shape.packedRgb) {
     layout.samplesPerPixel = 3;
-    return shape.packedRgb ? CopyRgbRow : ToRgbRow;
+    return shape.packedRgb ? nullptr : ToRgbRow;
   }
   layout.samplesPerPixel = 4;
   layout.extraSample = EXTRASAMPLE_ASSOCALPHA;
@@ -65,19 +59,20 @@ class TiffSink final : public TiffRowSink {
  public:
   TiffSink(const TiffPageLayout& layout, RowConverter convert, ByteOutput& output)
       : TiffRowSink(output, NeedsBigTiff(layout), layout.width, layout.height), layout_(layout), convert_(convert),
-        row_(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel)) {}
+        row_(convert ? static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel) : 0) {}
 
   bool Start() {
     TIFF* tiff = Handle();
     if (tiff == nullptr) return false;
     SetPageTags(tiff, layout_);
     if (layout_.photometric == PHOTOMETRIC_SEPARATED) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
-    SetStripRows(tiff, layout_);
+    StartStrips(layout_);
     return !Failed();
   }
 
  private:
   const std::uint8_t* Scanline(const PageBitmap& band, int row) override {
+    if (convert_ == nullptr) return BitmapRow(band, row);
     convert_(BitmapRow(band, row), row_.data(), band.width);
     return row_.data();
   }

@@ -61,10 +61,13 @@ bool TiffRowSink::Rows(const PageBitmap& band) {
   TIFF* tiff = tiff_.Handle();
   if (tiff == nullptr || band.width != width_ || next_ + band.height > height_) return Fail();
   for (int r = 0; r < band.height; ++r, ++next_) {
-    // libtiff may change the rows it is given while encoding: never a row
-    // of the band itself.
-    auto* scanline = const_cast<std::uint8_t*>(Scanline(band, r));
-    if (TIFFWriteScanline(tiff, scanline, static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
+    const std::uint8_t* scanline = Scanline(band, r);
+    // Without strips set up (fax), libtiff's own codec takes the rows; it
+    // may change them while encoding, so they are never a band's own rows.
+    const bool written = strips_ ? strips_->WriteRow(scanline)
+                                 : TIFFWriteScanline(tiff, const_cast<std::uint8_t*>(scanline),
+                                                     static_cast<std::uint32_t>(next_), 0) == 1;
+    if (!written) return Fail();
   }
   return true;
 }

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <tiffio.h>
 
 #include "formats/io/RowSink.h"
+#include "formats/TiffStrips.h"
 #include "formats/TiffSupport.h"
 
 namespace pictavel::platform {
@@ -49,6 +51,9 @@ class TiffRowSink : public RowSink {
   // Null when libtiff could not open the file.
   TIFF* Handle() const { return tiff_.Handle(); }
   bool Failed() const { return errors_.failed; }
+  // After the page's other tags: sets its strips up for the rows, which
+  // otherwise go to libtiff's codec a scanline at a time.
+  void StartStrips(const TiffPageLayout& layout) { strips_.emplace(tiff_.Handle(), layout); }
   // Row `row` of `band` as the scanline to write, valid until the next call.
   virtual const std::uint8_t* Scanline(const PageBitmap& band, int row) = 0;
 
@@ -60,6 +65,7 @@ class TiffRowSink : public RowSink {
 
   TiffErrors errors_;  // must outlive the handle, which reports into it
   TiffOutput tiff_;
+  std::optional<TiffStripWriter> strips_;
   int width_;
   int height_;
   int next_ = 0;

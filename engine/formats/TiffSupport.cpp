@@ -55,12 +55,13 @@ void SetPageTags(TIFF* tiff, const TiffPageLayout& layout) {
   }
 }
 
-void SetStripRows(TIFF* tiff, const TiffPageLayout& layout) {
+std::uint32_t SetStripRows(TIFF* tiff, const TiffPageLayout& layout) {
   const std::size_t rowBytes =
       static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel);
   const std::size_t rows = std::clamp<std::size_t>(kStripBytes / std::max<std::size_t>(rowBytes, 1), 1,
                                                    static_cast<std::size_t>(layout.height));
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rows));
+  return static_cast<std::uint32_t>(rows);
 }
 
 }  // namespace pictavel::platform

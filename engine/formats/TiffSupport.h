@@ -51,7 +51,8 @@ struct TiffPageLayout {
 void SetPageTags(TIFF* tiff, const TiffPageLayout& layout);
 
 // Strips of about 64 KiB: one row per strip bloats the offset tables and
-// slows readers, one strip per page makes readers load it whole.
-void SetStripRows(TIFF* tiff, const TiffPageLayout& layout);
+// slows readers, one strip per page makes readers load it whole. Returns
+// the rows per strip set.
+std::uint32_t SetStripRows(TIFF* tiff, const TiffPageLayout& layout);
 
 }  // namespace pictavel::platform

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/io/BitmapRows.h"
+#include "formats/TiffStrips.h"
 #include "formats/TiffSupport.h"
 
 namespace pictavel::platform {
@@ -183,7 +184,8 @@ bool MultiPageTiffFile::Close() {
 
 namespace {
 
-// Tags of a new page of the file; nullopt when the page cannot be written.
+// Tags of a new page of the file but its strips'; nullopt when the page
+// cannot be written.
 std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int width, int height, ColorSpaceModel model,
                                         float resolutionX, float resolutionY, bool extraAlpha) {
   if (state.errors.failed) return std::nullopt;  // the file will be dropped at Close()
@@ -193,7 +195,6 @@ std::optional<TiffPageLayout> StartPage(MultiPageTiffFile::State& state, int wid
   TIFFSetField(state.tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
   TIFFSetField(state.tiff, TIFFTAG_PAGENUMBER, PageNumberValue(state.nextIndex),
                PageNumberValue(state.pageCount));
-  SetStripRows(state.tiff, layout);
   return layout;
 }
 
@@ -225,6 +226,7 @@ bool MultiPageTiffFile::WritePage(int width, int height, std::uint8_t* buffer, C
   const std::size_t inRowBytes = packed ? static_cast<std::size_t>(width) * 3 : rowBytes;
   // Packed rows cannot grow an alpha byte in place.
   std::vector<std::uint8_t> withAlpha(packed && extraAlpha ? rowBytes : 0);
+  TiffStripWriter strips(state.tiff, *layout);
   bool written = true;
   for (int r = 0; r < height && written; ++r) {
     std::uint8_t* row = buffer + r * inRowBytes;
@@ -232,7 +234,7 @@ bool MultiPageTiffFile::WritePage(int width, int height, std::uint8_t* buffer, C
       RgbToOpaqueRgba(row, withAlpha.data(), width);
       row = withAlpha.data();
     }
-    written = TIFFWriteScanline(state.tiff, row, static_cast<std::uint32_t>(r), 0) == 1;
+    written = strips.WriteRow(row);
   }
   return EndPage(written);
 }
@@ -245,26 +247,26 @@ class TiffPageSink final : public RowSink {
  public:
   TiffPageSink(MultiPageTiffFile& file, const TiffPageLayout& layout, ColorSpaceModel model, bool extraAlpha,
                TIFF* tiff)
-      : file_(file), layout_(layout), model_(model), extraAlpha_(extraAlpha), tiff_(tiff),
+      : file_(file), layout_(layout), model_(model), extraAlpha_(extraAlpha), strips_(tiff, layout),
         row_(static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.samplesPerPixel)) {}
 
   bool Rows(const PageBitmap& band) override {
     if (failed_ || band.width != layout_.width || next_ + band.height > layout_.height) return Fail();
-    const std::size_t rowBytes = row_.size();
     for (int r = 0; r < band.height; ++r, ++next_) {
       const std::uint8_t* in = BitmapRow(band, r);
+      // The encoder reads the rows and leaves them be: rows already in the
+      // file's layout go in as they are.
+      const std::uint8_t* row = in;
       if (model_ == ColorSpaceModel::RGB && band.packedRgb) {
         if (extraAlpha_) {
           RgbToOpaqueRgba(in, row_.data(), band.width);
-        } else {
-          std::copy(in, in + rowBytes, row_.begin());
+          row = row_.data();
         }
       } else if (model_ == ColorSpaceModel::RGB) {
         ArgbToStraightRgb(in, row_.data(), band.width, extraAlpha_);
-      } else {
-        std::copy(in, in + rowBytes, row_.begin());
+        row = row_.data();
       }
-      if (TIFFWriteScanline(tiff_, row_.data(), static_cast<std::uint32_t>(next_), 0) != 1) return Fail();
+      if (!strips_.WriteRow(row)) return Fail();
     }
     return true;
   }
@@ -289,7 +291,7 @@ class TiffPageSink final : public RowSink {
   TiffPageLayout layout_;
   ColorSpaceModel model_;
   bool extraAlpha_;
-  TIFF* tiff_;
+  TiffStripWriter strips_;
   std::vector<std::uint8_t> row_;
   int next_ = 0;
   bool failed_ = false;
