@@ -166,7 +166,7 @@ const std::vector<OptionSpec>& Options() {
       {"", "--height", true,
        [](ParseState& s, std::string_view v) { return ParseSize(s, s.commandLine.request.resizeOptions.height, v); },
        HelpSection::Conversion,
-       {}  // described with --width},
+       {}},  // described with --width
       {"", "--unit", true,
        [](ParseState& s, std::string_view v) {
          s.unitGiven = true;
@@ -511,7 +511,6 @@ std::string UsageText() {
          "\n"
          "Exit status: 0 when every document was converted (or skipped by --resume), 1\n"
          "when any failed or the run was interrupted, 2 on a usage error.\n";
-}
 }
 
 }  // namespace pictavel::cli
