@@ -104,6 +104,8 @@ OptionHandler Switch(void (*set)(CommandLine&)) {
 
 constexpr std::pair<std::string_view, ColorModel> kColorNames[] = {
     {"rgb", ColorModel::RGB}, {"cmyk", ColorModel::CMYK}, {"gray", ColorModel::Gray}};
+constexpr std::pair<std::string_view, PngCompression> kPngCompressionNames[] = {
+    {"fast", PngCompression::Fast}, {"small", PngCompression::Small}};
 constexpr std::pair<std::string_view, SizeUnit> kUnitNames[] = {
     {"px", SizeUnit::Pixels},      {"in", SizeUnit::Inches}, {"cm", SizeUnit::Centimetres},
     {"mm", SizeUnit::Millimetres}, {"pt", SizeUnit::Points}};
@@ -145,6 +147,15 @@ const std::vector<OptionSpec>& Options() {
        {{"Q",
          "compression quality 0.0 to 1.0 for jpeg and jp2\n"
          "(default 0.8)"}}},
+      {"", "--png-compression", true,
+       [](ParseState& s, std::string_view v) {
+         return ParseKeyword(kPngCompressionNames, s.commandLine.request.options.pngCompression, v, "fast or small");
+       },
+       HelpSection::Conversion,
+       {{"fast|small",
+         "png files written fast (default), or about a fifth\n"
+         "smaller in several times the encoding time; the\n"
+         "pixels are the same"}}},
       {"", "--pages", true,
        [](ParseState& s, std::string_view v) { return ParsePages(s.commandLine.request.options, v); },
        HelpSection::Conversion,
