@@ -43,7 +43,9 @@ trap 'rm -rf "$WORK"' EXIT
 command_of() {
   local tool=$1 out=$2 dpi=$3
   case $tool in
-    ours) COMMAND=("$OURS" --quiet -t tiff -r "$dpi" --pages "$PAGE" -o "$out" "$DOC") ;;
+    # No time limit: on a busy machine the page may take longer than the
+    # default two minutes, and Ghostscript has none either.
+    ours) COMMAND=("$OURS" --quiet -t tiff -r "$dpi" --pages "$PAGE" --page-time-limit 86400 -o "$out" "$DOC") ;;
     gs) COMMAND=(gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiff24nc -sCompression=lzw -r"$dpi"
                  -dFirstPage="$PAGE" -dLastPage="$PAGE" -sOutputFile="$out/page.tif" "$DOC") ;;
   esac

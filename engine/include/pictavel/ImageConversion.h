@@ -34,8 +34,8 @@ enum class PageRange : std::int32_t {
 };
 
 // What PNG files are compressed for: the time it takes (the default), or
-// the size of the file, at several times the encoding time. The pixels are
-// the same either way.
+// the size of the file (about a sixth smaller on pages of text, at about
+// twice the conversion time). The pixels are the same either way.
 enum class PngCompression : std::int32_t {
   Fast = 0,
   Small = 1,
