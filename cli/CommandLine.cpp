@@ -153,9 +153,9 @@ const std::vector<OptionSpec>& Options() {
        },
        HelpSection::Conversion,
        {{"fast|small",
-         "png files written fast (default), or smaller (about\n"
-         "a sixth on pages of text) in about twice the time;\n"
-         "the pixels are the same"}}},
+         "png: fast (default), or small: files about\n"
+         "a sixth smaller on pages of text, in about twice\n"
+         "the time; the pixels are the same"}}},
       {"", "--pages", true,
        [](ParseState& s, std::string_view v) { return ParsePages(s.commandLine.request.options, v); },
        HelpSection::Conversion,
