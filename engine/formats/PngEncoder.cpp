@@ -146,9 +146,10 @@ std::uint32_t PixelsPerMetre(float dpi) {
 constexpr std::size_t kHistory = 32 * 1024;
 constexpr std::size_t kSliceBytes = 512 * 1024;
 // Asked for smaller files, a page whose filtered rows fit (twice) into this
-// and into the encoder's working memory is compressed whole by libdeflate;
-// a larger one streams through zlib, whose files are a little larger.
-constexpr std::uint64_t kLargestWholePage = std::uint64_t{1} << 30;
+// and into the encoder's working memory is compressed whole by libdeflate
+// (a letter page up to 600 dpi); a larger one streams through zlib, whose
+// files are a little larger. As much as a page's bands take by default.
+constexpr std::uint64_t kLargestWholePage = std::uint64_t{256} << 20;
 
 // Writes the PNG file of a page whose rows arrive in order, one IDAT chunk
 // per slice of rows, so a page gives the same file whether it comes whole or
