@@ -247,7 +247,8 @@ class PngSink final : public RowSink {
   // the slices before. By default our own deflate: it knows the row length,
   // so a row that repeats the one above costs next to nothing. On page
   // images it runs two to three times as fast as libdeflate level 2, for
-  // files about an eighth larger. Asked for smaller files, zlib's own.
+  // files about an eighth larger. Asked for smaller files: libdeflate over
+  // the whole page, held as one slice, or zlib slice by slice.
   bool CompressSlice(bool last) {
     std::uint8_t* slice = filtered_.get() + kHistory;
     const std::size_t reach = std::min(kHistory, compressed_);
