@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times pictavel-convert against pdftoppm (poppler) and mutool draw (MuPDF)
-# on the same PDFs, at the same resolution and output format.
+# Times pictavel-convert against pdftoppm (poppler), mutool draw (MuPDF) and
+# Ghostscript on the same PDFs, at the same resolution and output format, and
+# against our own renderer alone (the floor under any conversion).
 #
 #   bench/peers.sh [PDF...]
 #
@@ -10,6 +11,7 @@
 #               (default: build-release in the repository)
 #   CORPUS_DIR  the test documents (default: tests/data in the repository)
 #   REPS        repetitions per measurement; the median is reported (default 3)
+#   FORMATS     the runs, of png jpeg tiff pnggray tiffgray (default: all)
 set -euo pipefail
 export LC_ALL=C  # a decimal point in $EPOCHREALTIME and in awk
 
@@ -24,10 +26,14 @@ die() { echo "peers.sh: $*" >&2; exit 1; }
 
 [[ -x $OURS && -x $RENDER_ONLY ]] || die "no $OURS or $RENDER_ONLY; build them with
   cmake -S $REPO -B $BUILD_DIR -DCMAKE_BUILD_TYPE=Release && cmake --build $BUILD_DIR -j2 --target pictavel-convert pictavel-render-only"
-for tool in pdftoppm mutool; do
+for tool in pdftoppm mutool gs; do
   command -v "$tool" >/dev/null || die "$tool is missing; run $REPO/scripts/install-deps"
 done
 [[ $REPS =~ ^[1-9][0-9]*$ ]] || die "REPS must be a positive whole number"
+FORMATS=${FORMATS:-png jpeg tiff pnggray tiffgray}
+for format in $FORMATS; do
+  [[ $format =~ ^(png|jpeg|tiff|pnggray|tiffgray)$ ]] || die "unknown format in FORMATS: $format"
+done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pictavel-peers.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -36,47 +42,76 @@ trap 'rm -rf "$WORK"' EXIT
 source "$REPO/bench/documents.sh"
 select_documents "$OURS" "$WORK" "$@"
 
-# The run functions convert every PDF into the folder they are given, in the
-# given format (png or jpeg).
+# The run functions convert every PDF into the folder they are given, in one
+# of the FORMATS; a peer that cannot write the format returns 3.
 run_ours() {
-  local out=$1 format=$2
-  if [[ $format == png ]]; then
-    "$OURS" --quiet -t png -r 150 -o "$out" "${PDFS[@]}"
-  else
-    "$OURS" --quiet -t jpeg -r 200 -q 0.8 -o "$out" "${PDFS[@]}"
-  fi
+  local out=$1 args
+  case $2 in
+    png) args=(-t png -r 150) ;;
+    jpeg) args=(-t jpeg -r 200 -q 0.8) ;;
+    tiff) args=(-t tiff -r 300) ;;
+    pnggray) args=(-t png -r 150 --color gray) ;;
+    tiffgray) args=(-t tiff -r 300 --color gray) ;;
+  esac
+  "$OURS" --quiet "${args[@]}" -o "$out" "${PDFS[@]}"
 }
 
-# The floor: the same pages rendered at the same resolution and dropped.
+# The floor: the same pages drawn as the format's writer takes them, at the
+# same resolution, and dropped.
 run_render() {
-  local format=$2
-  if [[ $format == png ]]; then
-    "$RENDER_ONLY" -r 150 "${PDFS[@]}"
-  else
-    "$RENDER_ONLY" -r 200 -t 4 "${PDFS[@]}"
-  fi
+  local args
+  case $2 in
+    png) args=(-r 150 -t 7) ;;
+    jpeg) args=(-r 200 -t 4) ;;
+    tiff) args=(-r 300 -t 10) ;;
+    pnggray) args=(-r 150 -t 7 -c gray) ;;
+    tiffgray) args=(-r 300 -t 10 -c gray) ;;
+  esac
+  "$RENDER_ONLY" "${args[@]}" "${PDFS[@]}"
 }
 
 run_pdftoppm() {
-  local out=$1 format=$2 i=0 pdf
+  local out=$1 args i=0 pdf
+  case $2 in
+    png) args=(-png -r 150) ;;
+    jpeg) args=(-jpeg -jpegopt quality=80 -r 200) ;;
+    tiff) args=(-tiff -tiffcompression lzw -r 300) ;;
+    pnggray) args=(-png -gray -r 150) ;;
+    tiffgray) args=(-tiff -gray -tiffcompression lzw -r 300) ;;
+  esac
   for pdf in "${PDFS[@]}"; do
     i=$((i + 1))
-    if [[ $format == png ]]; then
-      pdftoppm -png -r 150 "$pdf" "$out/$i"
-    else
-      pdftoppm -jpeg -jpegopt quality=80 -r 200 "$pdf" "$out/$i"
-    fi
+    pdftoppm "${args[@]}" "$pdf" "$out/$i"
   done
 }
 
-# mutool draw 1.21 writes no JPEG (its raster formats are png, pnm, pam, pbm,
-# pkm, pwg, pcl and ps), so it only takes part in the PNG run.
+# mutool draw 1.21 writes neither JPEG nor TIFF (its raster formats are png,
+# pnm, pam, pbm, pkm, pwg, pcl and ps), so it only takes part in the PNG runs.
 run_mutool() {
-  local out=$1 format=$2 i=0 pdf
-  [[ $format == png ]] || return 0
+  local out=$1 args i=0 pdf
+  case $2 in
+    png) args=(-r 150) ;;
+    pnggray) args=(-r 150 -c gray) ;;
+    *) return 3 ;;
+  esac
   for pdf in "${PDFS[@]}"; do
     i=$((i + 1))
-    mutool draw -q -r 150 -o "$out/$i-%d.png" "$pdf"
+    mutool draw -q "${args[@]}" -o "$out/$i-%d.png" "$pdf"
+  done
+}
+
+run_gs() {
+  local out=$1 args ext i=0 pdf
+  case $2 in
+    png) args=(-sDEVICE=png16m -r150) ext=png ;;
+    jpeg) args=(-sDEVICE=jpeg -dJPEGQ=80 -r200) ext=jpg ;;
+    tiff) args=(-sDEVICE=tiff24nc -sCompression=lzw -r300) ext=tif ;;
+    pnggray) args=(-sDEVICE=pnggray -r150) ext=png ;;
+    tiffgray) args=(-sDEVICE=tiffgray -sCompression=lzw -r300) ext=tif ;;
+  esac
+  for pdf in "${PDFS[@]}"; do
+    i=$((i + 1))
+    gs -q -dNOPAUSE -dBATCH -dSAFER "${args[@]}" -sOutputFile="$out/$i-%d.$ext" "$pdf"
   done
 }
 
@@ -87,27 +122,38 @@ time_once() {
   local tool=$1 format=$2 out=$WORK/out start end
   rm -rf "$out" && mkdir -p "$out"
   start=$EPOCHREALTIME
-  if ! "run_$tool" "$out" "$format" >"$WORK/log" 2>&1; then
+  local status=0
+  "run_$tool" "$out" "$format" >"$WORK/log" 2>&1 || status=$?
+  end=$EPOCHREALTIME
+  if ((status == 3)); then
+    rm -rf "$out"
+    echo "n/a"
+    return 0
+  elif ((status != 0)); then
     cat "$WORK/log" >&2
     die "$tool failed ($format)"
   fi
-  end=$EPOCHREALTIME
   find "$out" -type f | wc -l >"$WORK/count"
   rm -rf "$out"
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
-# Median of REPS runs.
+# Median of REPS runs; n/a for a format the tool does not write.
 median_time() {
   local tool=$1 format=$2 r t times=()
   for ((r = 0; r < REPS; r++)); do
     t=$(time_once "$tool" "$format") || exit 1
+    if [[ $t == n/a ]]; then
+      echo "n/a" >"$WORK/count"
+      echo "n/a"
+      return 0
+    fi
     times+=("$t")
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # Pages of the documents that open; a broken one shows up when a tool fails.
 PAGES=$(for pdf in "${PDFS[@]}"; do mutool info "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }' || true; done |
@@ -116,27 +162,33 @@ echo "pictavel-convert vs. peers: ${#PDFS[@]} documents, $PAGES pages, median of
 echo "pictavel-convert: $OURS"
 echo "pdftoppm: $(pdftoppm -v 2>&1 | head -n1)"
 echo "mutool: $(mutool -v 2>&1 | head -n1)"
+echo "Ghostscript: $(gs --version)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 row() { printf '%-20s %-18s %9s %7s %12s\n' "$@"; }
 row "format" "tool" "wall s" "files" "ours / tool"
 
-for format in png jpeg; do
+for format in $FORMATS; do
   case $format in
     png) label="PNG 150 dpi" ;;
     jpeg) label="JPEG 200 dpi q80" ;;
+    tiff) label="TIFF 300 dpi LZW" ;;
+    pnggray) label="PNG gray 150 dpi" ;;
+    tiffgray) label="TIFF gray 300 LZW" ;;
   esac
   ours=$(median_time ours "$format")
   row "$label" "pictavel-convert" "$ours" "$(<"$WORK/count")" "-"
   t=$(median_time render "$format")
   row "$label" "render only (ours)" "$t" "-" "$(ratio "$ours" "$t")"
-  for peer in pdftoppm mutool; do
-    name=${peer/mutool/mutool draw}
-    if [[ $peer == mutool && $format == jpeg ]]; then
-      row "$label" "$name" "n/a" "n/a" "n/a"
-      continue
-    fi
+  for peer in pdftoppm mutool gs; do
+    case $peer in
+      mutool) name="mutool draw" ;;
+      gs) name="Ghostscript" ;;
+      *) name=$peer ;;
+    esac
     t=$(median_time "$peer" "$format")
     row "$label" "$name" "$t" "$(<"$WORK/count")" "$(ratio "$ours" "$t")"
   done
 done
-
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,7 +2,9 @@
 // drops the bitmaps instead of encoding them: the time left is the floor
 // under any conversion.
 //
-//   pictavel-render-only [-r DPI] [-t TYPE] FILE...
+//   pictavel-render-only [-r DPI] [-t TYPE] [-c rgb|gray] FILE...
+//
+// TYPE is the type's code; the pages are drawn as its writer takes them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +17,14 @@
 int main(int argc, char** argv) {
   long dpi = 150;
   int type = pictavel::CodeOf(pictavel::ImageType::PNG);
+  pictavel::ColorModel color = pictavel::ColorModel::RGB;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; first += 2) {
     if (first + 1 >= argc) return 2;
     if (std::strcmp(argv[first], "-r") == 0) dpi = std::strtol(argv[first + 1], nullptr, 10);
     else if (std::strcmp(argv[first], "-t") == 0) type = static_cast<int>(std::strtol(argv[first + 1], nullptr, 10));
+    else if (std::strcmp(argv[first], "-c") == 0 && std::strcmp(argv[first + 1], "gray") == 0) color = pictavel::ColorModel::Gray;
+    else if (std::strcmp(argv[first], "-c") == 0 && std::strcmp(argv[first + 1], "rgb") == 0) color = pictavel::ColorModel::RGB;
     else return 2;
   }
   // Page memory as the converter keeps it.
@@ -32,7 +37,7 @@ int main(int argc, char** argv) {
     pictavel::ImageConversion request;
     request.options.imageType = static_cast<pictavel::ImageType>(type);
     request.options.resolution = dpi;
-    request.options.colorModel = pictavel::ColorModel::RGB;
+    request.options.colorModel = color;
     request.options.compressionQuality = 0.8;
     request.options.password = password;
     request.sourcePath = source;

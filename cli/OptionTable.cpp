@@ -76,6 +76,8 @@ OptionHandler Switch(void (*set)(CommandLine&)) {
 
 constexpr std::pair<std::string_view, ColorModel> kColorNames[] = {
     {"rgb", ColorModel::RGB}, {"cmyk", ColorModel::CMYK}, {"gray", ColorModel::Gray}};
+constexpr std::pair<std::string_view, PngCompression> kPngCompressionNames[] = {
+    {"fast", PngCompression::Fast}, {"small", PngCompression::Small}};
 constexpr std::pair<std::string_view, SizeUnit> kUnitNames[] = {
     {"px", SizeUnit::Pixels},      {"in", SizeUnit::Inches}, {"cm", SizeUnit::Centimetres},
     {"mm", SizeUnit::Millimetres}, {"pt", SizeUnit::Points}};
@@ -117,6 +119,14 @@ const std::vector<OptionSpec>& ImageOptions() {
        {{"Q",
          "compression quality 0.0 to 1.0 for jpeg and jp2\n"
          "(default 0.8)"}}},
+      {"", "--png-compression", true,
+       [](OptionParseState& s, std::string_view v) {
+         return ParseKeyword(kPngCompressionNames, s.commandLine.request.options.pngCompression, v, "fast or small");
+       },
+       {{"fast|small",
+         "png: fast (default), or small: files about\n"
+         "a sixth smaller on pages of text, in about twice\n"
+         "the time; the pixels are the same"}}},
       {"", "--pages", true,
        [](OptionParseState& s, std::string_view v) { return ParsePages(s.commandLine.request.options, v); },
        {{"all|N|A-B",

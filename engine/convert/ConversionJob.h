@@ -23,6 +23,7 @@ class PageWatch;
 
 struct ConversionJob {
   float compressionQuality = 0.0f;
+  PngCompression pngCompression = PngCompression::Fast;
   ImageType imageType{};
   ColorModel colorModel = ColorModel::RGB;
   float resolutionX = 0.0f;

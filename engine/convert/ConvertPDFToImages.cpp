@@ -51,6 +51,7 @@ bool Convert(const ImageConversion& request, ConversionJob& job, ConversionRepor
   job.pageRangeStart = request.options.pageRangeStart;
   job.progress = request.progress;
   job.compressionQuality = static_cast<float>(request.options.compressionQuality);
+  job.pngCompression = request.options.pngCompression;
   job.imageType = request.options.imageType;
   job.destinationFolder = request.destinationFolder;
   job.resolutionX = static_cast<float>(request.options.resolution);

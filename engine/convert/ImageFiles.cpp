@@ -26,6 +26,7 @@ platform::ImageProperties CreateImageProperties(const ConversionJob& job, const 
   }
   if (has(kImageLzw)) properties.tiffCompression = 5;  // LZW
   if (has(kImageLossy)) properties.lossyCompressionQuality = job.compressionQuality;
+  properties.smallerFiles = job.pngCompression == PngCompression::Small;
   return properties;
 }
 

@@ -19,6 +19,8 @@ struct ImageProperties {
   std::optional<float> dpiHeight;
   std::optional<int> tiffCompression;     // TIFF compression code (5 = LZW)
   std::optional<float> lossyCompressionQuality;  // 0.0 .. 1.0
+  // PNG: spend several times as long compressing, for smaller files.
+  bool smallerFiles = false;
   // Set when the page must stop (cancel, time): encoders that take long look
   // at it between blocks of rows or tiles and fail.
   const std::atomic<bool>* stop = nullptr;

@@ -14,6 +14,7 @@
 #include "formats/EncoderProperties.h"
 #include "formats/io/FastDeflate.h"
 #include "formats/io/RowSink.h"
+#include "formats/io/ThoroughDeflate.h"
 
 namespace pictavel::platform {
 namespace {
@@ -41,22 +42,20 @@ void ToOpaqueRgb(const std::uint8_t* in, std::uint8_t* out, int pixels) {
     }
   }
 }
-void CopyGray(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::memcpy(out, in, pixels); }
-void CopyRgb(const std::uint8_t* in, std::uint8_t* out, int pixels) { std::memcpy(out, in, 3 * static_cast<std::size_t>(pixels)); }
 
 struct PngLayout {
   std::uint8_t colorType;  // 0 gray, 2 RGB, 6 RGBA
   int channels;
-  RowConverter convert;
+  RowConverter convert;  // none: the bitmap's rows are the PNG's samples
 };
 
 PngLayout LayoutFor(const PageShape& shape, bool hasAlpha) {
   switch (shape.model) {
-    case ColorSpaceModel::Gray: return {0, 1, CopyGray};
+    case ColorSpaceModel::Gray: return {0, 1, nullptr};
     case ColorSpaceModel::CMYK: return {2, 3, CmykToRgb};
     case ColorSpaceModel::RGB: break;
   }
-  if (shape.packedRgb) return {2, 3, CopyRgb};
+  if (shape.packedRgb) return {2, 3, nullptr};
   if (hasAlpha && !shape.knownOpaque) return {6, 4, ToStraightRgba};
   return {2, 3, ToOpaqueRgb};
 }
@@ -146,23 +145,37 @@ std::uint32_t PixelsPerMetre(float dpi) {
 // memory per worker.
 constexpr std::size_t kHistory = 32 * 1024;
 constexpr std::size_t kSliceBytes = 512 * 1024;
+// Asked for smaller files, a page whose filtered rows fit (twice) into this
+// and into the encoder's working memory is compressed whole by libdeflate
+// (a letter page up to 600 dpi); a larger one streams through zlib, whose
+// files are a little larger. As much as a page's bands take by default.
+constexpr std::uint64_t kLargestWholePage = std::uint64_t{256} << 20;
 
 // Writes the PNG file of a page whose rows arrive in order, one IDAT chunk
 // per slice of rows, so a page gives the same file whether it comes whole or
 // in bands.
 class PngSink final : public RowSink {
  public:
-  PngSink(const PageShape& shape, const PngLayout& layout, std::optional<Resolution> dpi, ByteOutput& output)
-      : shape_(shape), layout_(layout), dpi_(dpi), output_(output),
+  PngSink(const PageShape& shape, const PngLayout& layout, const ImageProperties& properties, ByteOutput& output)
+      : shape_(shape), layout_(layout), dpi_(GivenResolution(properties)), output_(output),
         rowBytes_(static_cast<std::size_t>(shape.width) * layout.channels),
-        zlib_({rowBytes_ + 1, static_cast<std::size_t>(layout.channels)}) {}
+        zlib_({rowBytes_ + 1, static_cast<std::size_t>(layout.channels)}),
+        smallerFiles_(properties.smallerFiles), workingMemory_(properties.workingMemory) {}
 
   bool Start() {
     if (static_cast<std::uint32_t>(shape_.width) > kLargestPngValue ||
         static_cast<std::uint32_t>(shape_.height) > kLargestPngValue) {
       return false;
     }
-    const std::size_t sliceRows = std::max<std::size_t>(1, kSliceBytes / (rowBytes_ + 1));
+    std::size_t sliceRows = std::max<std::size_t>(1, kSliceBytes / (rowBytes_ + 1));
+    if (smallerFiles_) {
+      const std::uint64_t pageBytes = static_cast<std::uint64_t>(shape_.height) * (rowBytes_ + 1);
+      const std::uint64_t budget = workingMemory_ ? std::min(workingMemory_, kLargestWholePage) : kLargestWholePage;
+      // The filtered page and its compressed form, which may be a little larger.
+      whole_ = 2 * pageBytes + kHistory <= budget;
+      if (whole_) sliceRows = std::max<std::size_t>(1, static_cast<std::size_t>(shape_.height));
+      else thorough_ = std::make_unique<ThoroughZlibStream>();
+    }
     filtered_.reset(new std::uint8_t[kHistory + sliceRows * (rowBytes_ + 1)]);
     capacity_ = sliceRows * (rowBytes_ + 1);
     rows_[0].resize(rowBytes_ + 1);  // + 1: see ToOpaqueRgb
@@ -192,8 +205,12 @@ class PngSink final : public RowSink {
     }
     for (int r = 0; r < band.height; ++r) {
       if (used_ + rowBytes_ + 1 > capacity_ && !CompressSlice(false)) return Fail();
-      std::uint8_t* row = rows_[rowsDone_ & 1].data();
-      layout_.convert(BitmapRow(band, r), row, shape_.width);
+      const std::uint8_t* row = BitmapRow(band, r);
+      if (layout_.convert) {
+        std::uint8_t* converted = rows_[rowsDone_ & 1].data();
+        layout_.convert(row, converted, shape_.width);
+        row = converted;
+      }
       const Filter filter = ChooseFilter(row, above_, rowBytes_, layout_.channels);
       std::uint8_t* target = filtered_.get() + kHistory + used_;
       *target++ = filter;
@@ -201,6 +218,12 @@ class PngSink final : public RowSink {
       used_ += rowBytes_ + 1;
       above_ = row;
       ++rowsDone_;
+    }
+    // The band's memory may go once it was taken in: its last row, the one
+    // above the next band, is kept.
+    if (!layout_.convert && band.height > 0) {
+      std::memcpy(rows_[0].data(), above_, rowBytes_);
+      above_ = rows_[0].data();
     }
     return true;
   }
@@ -221,15 +244,19 @@ class PngSink final : public RowSink {
   bool Put(const std::vector<std::uint8_t>& bytes) { return output_.Append(bytes.data(), bytes.size()); }
 
   // One IDAT holding what the slice compressed to; matches reach back into
-  // the slices before. Our own deflate: it knows the row length, so a row
-  // that repeats the one above costs next to nothing. On page images it
-  // runs two to three times as fast as libdeflate level 2, for files about
-  // an eighth larger.
+  // the slices before. By default our own deflate: it knows the row length,
+  // so a row that repeats the one above costs next to nothing. On page
+  // images it runs two to three times as fast as libdeflate level 2, for
+  // files about an eighth larger. Asked for smaller files: libdeflate over
+  // the whole page, held as one slice, or zlib slice by slice.
   bool CompressSlice(bool last) {
     std::uint8_t* slice = filtered_.get() + kHistory;
     const std::size_t reach = std::min(kHistory, compressed_);
     chunk_.resize(8);
-    const std::size_t size = zlib_.Compress(slice, used_, reach, last, chunk_);
+    std::size_t size;
+    if (whole_) size = last ? CompressZlibThoroughly(slice, used_, chunk_) : 0;
+    else if (thorough_) size = thorough_->Compress(slice, used_, last, chunk_);
+    else size = zlib_.Compress(slice, used_, reach, last, chunk_);
     if (size > kLargestPngValue) return false;
     if (size > 0) {
       FinishChunk(chunk_, 0, "IDAT");
@@ -249,6 +276,10 @@ class PngSink final : public RowSink {
   ByteOutput& output_;
   std::size_t rowBytes_;
   ZlibStream zlib_;
+  bool smallerFiles_;
+  std::uint64_t workingMemory_;
+  bool whole_ = false;  // smaller files, the page held whole
+  std::unique_ptr<ThoroughZlibStream> thorough_;  // smaller files, the page in slices
   // kHistory bytes kept for matches, then the slice being filled.
   std::unique_ptr<std::uint8_t[]> filtered_;
   std::size_t capacity_ = 0;    // bytes a slice holds
@@ -265,8 +296,7 @@ class PngSink final : public RowSink {
 
 std::unique_ptr<RowSink> CreatePNGRowSink(const PageShape& shape, const ImageProperties& properties,
                                           ByteOutput& output) {
-  auto sink = std::make_unique<PngSink>(shape, LayoutFor(shape, properties.hasAlpha), GivenResolution(properties),
-                                        output);
+  auto sink = std::make_unique<PngSink>(shape, LayoutFor(shape, properties.hasAlpha), properties, output);
   if (!sink->Start()) return nullptr;
   return sink;
 }

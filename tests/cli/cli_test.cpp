@@ -119,6 +119,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"--pages", "3-2", "-o", out, good},
       {"--pages", "0", "-o", out, good},
       {"--color", "cmy", "-o", out, good},
+      {"--png-compression", "best", "-o", out, good},
       {"--width", "-5", "-o", out, good},
       {"--unit", "in", "-o", out, good},
       {"--quiet=yes", "-o", out, good},

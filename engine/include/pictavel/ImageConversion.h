@@ -33,6 +33,14 @@ enum class PageRange : std::int32_t {
   Range = 2,     // pageRangeStart to pageRangeEnd
 };
 
+// What PNG files are compressed for: the time it takes (the default), or
+// the size of the file (about a sixth smaller on pages of text, at about
+// twice the conversion time). The pixels are the same either way.
+enum class PngCompression : std::int32_t {
+  Fast = 0,
+  Small = 1,
+};
+
 // The unit of ImageResizeOptions' width and height.
 enum class SizeUnit : std::int32_t {
   Pixels = 2,
@@ -85,6 +93,7 @@ struct ImageConversionOptions {
   ImageType imageType{};
   ColorModel colorModel = ColorModel::RGB;
   double compressionQuality = 0.0;  // 0.0 to 1.0, lossy types only
+  PngCompression pngCompression = PngCompression::Fast;
   std::optional<std::string> password;  // none fails encrypted documents
   PageRange pageRangeType = PageRange::All;
   std::int64_t pageRangeStart = 0;

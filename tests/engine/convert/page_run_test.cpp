@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "convert/PageConversionRun.h"
 #include "support/Convert.h"
@@ -136,6 +137,27 @@ TEST(PageRun, ZeroResolutionMeans72) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 612);
   EXPECT_EQ(image->height, 792);
+}
+
+// Asked for small PNG files, a page comes out smaller with the same pixels;
+// the default stays the fast compression.
+TEST(PageRun, SmallPngCompressionKeepsThePixels) {
+  std::optional<fixtures::DecodedImage> images[2];
+  std::uintmax_t sizes[2] = {};
+  for (const auto compression : {pictavel::PngCompression::Fast, pictavel::PngCompression::Small}) {
+    TempDir out;
+    Request request(Corpus("tracemonkey.pdf"), out.path(), pictavel::ImageType::PNG, 100);
+    request.Pages(pictavel::PageRange::OnePage, 1, 1);
+    request.record.options.pngCompression = compression;
+    ASSERT_EQ(request.Run(), 1);
+    const fs::path file = out.path() / "tracemonkey-01.png";
+    const int k = pictavel::CodeOf(compression);
+    images[k] = fixtures::ReadImage(file);
+    sizes[k] = fs::file_size(file);
+    ASSERT_TRUE(images[k]);
+  }
+  EXPECT_TRUE(images[0]->samples == images[1]->samples);
+  EXPECT_LT(sizes[1], sizes[0] * 19 / 20);
 }
 
 TEST(PageRun, ToPointsByUnit) {

@@ -79,11 +79,24 @@ TEST(PngEncoder, EveryRowIsWrittenInOrder) {
             (std::vector<std::uint8_t>{4, 5, 6}));
 }
 
-// Rows are filtered one by one (none, left, above); whatever the choice, the
-// decoded samples must be the bitmap's own.
-TEST(PngEncoder, FilteredRowsDecodeToTheOriginal) {
+struct CompressionCase {
+  const char* label;
+  bool smallerFiles;
+  std::uint64_t workingMemory;  // 0: none given
+};
+
+class PngCompression : public testing::TestWithParam<CompressionCase> {};
+
+// Rows are filtered one by one (none, left, above) and compressed a slice of
+// rows at a time; whatever the filter and the compressor, the decoded
+// samples must be the bitmap's own.
+TEST_P(PngCompression, FilteredRowsDecodeToTheOriginal) {
+  ImageProperties properties = Alpha(true);
+  properties.smallerFiles = GetParam().smallerFiles;
+  properties.workingMemory = GetParam().workingMemory;
   for (ColorSpaceModel model : {ColorSpaceModel::RGB, ColorSpaceModel::Gray}) {
-    const int w = 97, h = 40;
+    // Tall enough for the RGB rows to fill several slices.
+    const int w = 97, h = 2000;
     OwnedBitmap image(model, w, h, model == ColorSpaceModel::Gray ? std::vector<std::uint8_t>{255}
                                                                   : std::vector<std::uint8_t>{255, 255, 255, 255});
     std::uint32_t seed = 12345;
@@ -98,7 +111,7 @@ TEST(PngEncoder, FilteredRowsDecodeToTheOriginal) {
         else image.SetPixel(x, y, {255, v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v ^ 0x5A)});
       }
     }
-    const PngReadBack png = EncodeAndRead(image, Alpha(true));
+    const PngReadBack png = EncodeAndRead(image, properties);
     ASSERT_EQ(png.width, w);
     ASSERT_EQ(png.height, h);
     for (int y = 0; y < h; ++y) {
@@ -115,6 +128,13 @@ TEST(PngEncoder, FilteredRowsDecodeToTheOriginal) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PngCompression,
+    testing::Values(CompressionCase{"Fast", false, 0},
+                    // The page held whole, or streamed when it would not fit.
+                    CompressionCase{"SmallWhole", true, 0}, CompressionCase{"SmallStreamed", true, 64 * 1024}),
+    [](const auto& test) { return std::string(test.param.label); });
 
 TEST(PngEncoder, ResolutionIsRecordedInPixelsPerMetre) {
   OwnedBitmap image(ColorSpaceModel::Gray, 2, 2, {0});

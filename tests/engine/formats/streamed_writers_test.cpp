@@ -1,6 +1,8 @@
 // Writers that take a page's rows in order and hold back parts of the file
 // until the last row (Photoshop channels, PICT strips, SGI's switch to
-// verbatim storage, JPEG 2000's strips of rows one tile high): however the rows are cut into bands, and whether the
+// verbatim storage, JPEG 2000's strips of rows one tile high, PNG's rows
+// that filter against the row above and, for small files, its whole page):
+// however the rows are cut into bands, and whether the
 // file is in memory or on disk, they must write the very file the
 // whole-page encoder writes.
 #include <gtest/gtest.h>
@@ -86,6 +88,7 @@ struct SinkCase {
   // JPEG 2000: a small budget gives small tiles, so rows wait in strips
   // across several rows and columns of tiles.
   std::uint64_t workingMemory = 0;
+  bool smallerFiles = false;
 };
 
 class StreamedWriter : public testing::TestWithParam<SinkCase> {};
@@ -98,6 +101,7 @@ TEST_P(StreamedWriter, WritesTheWholePageFileInAnyBands) {
   properties.dpiHeight = 150.0f;
   properties.hasAlpha = c.translucent;
   properties.workingMemory = c.workingMemory;
+  properties.smallerFiles = c.smallerFiles;
   Bytes whole;
   ASSERT_TRUE(pictavel::platform::EncodeImageToBuffer(c.type, image.bitmap, properties, whole));
 
@@ -141,7 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
         SinkCase{"Jpeg2000RgbAlpha", pictavel::ImageType::JPEG2000, ColorSpaceModel::RGB, 130, 17, Content::Page, true},
         SinkCase{"Jpeg2000GrayTiles", pictavel::ImageType::JPEG2000, ColorSpaceModel::Gray, 129, 300, Content::NoisyLower,
                  false, 1 << 20},
-        SinkCase{"Jpeg2000Cmyk", pictavel::ImageType::JPEG2000, ColorSpaceModel::CMYK, 140, 23, Content::Noise, false}),
+        SinkCase{"Jpeg2000Cmyk", pictavel::ImageType::JPEG2000, ColorSpaceModel::CMYK, 140, 23, Content::Noise, false},
+        // Gray rows are read in place, so the row above a band is kept apart.
+        SinkCase{"PngGray", pictavel::ImageType::PNG, ColorSpaceModel::Gray, 301, 40, Content::Page, false},
+        SinkCase{"PngRgbAlpha", pictavel::ImageType::PNG, ColorSpaceModel::RGB, 130, 17, Content::Page, true},
+        SinkCase{"PngSmallWhole", pictavel::ImageType::PNG, ColorSpaceModel::RGB, 301, 40, Content::Page, false, 0,
+                 true},
+        SinkCase{"PngSmallStreamed", pictavel::ImageType::PNG, ColorSpaceModel::Gray, 301, 40, Content::Page, false,
+                 1024, true}),
     [](const auto& test) { return std::string(test.param.label); });
 
 // Whether the SGI file is packed is decided on the whole page, as the
