@@ -57,9 +57,15 @@ TEST(ImageFormats, OfferedTypesAreWritableAndInOrder) {
 // page handed to it that way.
 TEST(ImageFormats, FlagsComeWithTheirWriters) {
   for (const ImageFormat& format : ImageFormats()) {
-    if (format.Has(pictavel::kImageTakesPackedRgb)) EXPECT_TRUE(format.WritesInBands()) << format.type;
-    if (format.Has(pictavel::kImageAlphaWhenTranslucent)) EXPECT_TRUE(format.WritesInBands()) << format.type;
-    if (format.rowRefusal != nullptr) EXPECT_TRUE(format.WritesInBands()) << format.type;
+    if (format.Has(pictavel::kImageTakesPackedRgb)) {
+      EXPECT_TRUE(format.WritesInBands()) << format.type;
+    }
+    if (format.Has(pictavel::kImageAlphaWhenTranslucent)) {
+      EXPECT_TRUE(format.WritesInBands()) << format.type;
+    }
+    if (format.rowRefusal != nullptr) {
+      EXPECT_TRUE(format.WritesInBands()) << format.type;
+    }
     EXPECT_EQ(pictavel::platform::TakesRowsInOrder(format.type), format.WritesInBands()) << format.type;
     EXPECT_EQ(pictavel::platform::HasImageEncoder(format.type), format.HasEncoder()) << format.type;
   }
