@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+
 #include "OptionTable.h"
+#include "StandardStreams.h"
 
 namespace pictavel::cli {
 namespace {
@@ -18,6 +21,28 @@ CommandLine DefaultCommandLine() {
   return commandLine;
 }
 
+// "-" as the input or the output folder: one document, one image, and
+// nothing that needs a path (a record to resume from, a tree to mirror).
+std::string FinishStandardStreams(CommandLine& commandLine) {
+  const auto stdinFiles = std::count(commandLine.files.begin(), commandLine.files.end(), kStandardStream);
+  const bool oneDocument = commandLine.files.size() == 1 && !commandLine.filesFrom;
+  commandLine.outputToStandardOutput = commandLine.outputFolder == kStandardStream;
+  if (stdinFiles > 1) return "standard input (-) can be given once";
+  if (stdinFiles > 0 && commandLine.filesFrom == kStandardStream) {
+    return "standard input cannot hold both a document (-) and the list (--files-from -)";
+  }
+  if (stdinFiles > 0 && (commandLine.resume || commandLine.keepTreeRoot)) {
+    return "a document from standard input (-) has no path for --resume or --keep-tree";
+  }
+  if (commandLine.request.outputBaseName && !oneDocument) return "--name needs exactly one document";
+  if (!commandLine.outputToStandardOutput) return {};
+  if (!oneDocument) return "-o - writes one image: give exactly one document";
+  if (commandLine.separateFolder || commandLine.resume || commandLine.keepTreeRoot) {
+    return "-o - writes to standard output, not into folders (--separate-folder, --resume, --keep-tree)";
+  }
+  return {};
+}
+
 // Everything that can only be judged once every argument has been read.
 std::string FinishCommandLine(OptionParseState& state) {
   CommandLine& commandLine = state.commandLine;
@@ -29,10 +54,13 @@ std::string FinishCommandLine(OptionParseState& state) {
   }
   if (commandLine.outputFolder.empty()) return "no output folder given (-o DIR)";
   if (commandLine.watch.sourceFolder && commandLine.keepTreeRoot) return "--keep-tree does not apply to --watch";
+  if (commandLine.watch.sourceFolder && (commandLine.outputFolder == kStandardStream || commandLine.request.outputBaseName)) {
+    return "--watch writes into a folder, each document under its own name (no -o -, no --name)";
+  }
   if (commandLine.watch.sourceFolder) return commandLine.files.empty() ? "" : "--watch takes no input file";
   if (commandLine.nulSeparated && !commandLine.filesFrom) return "-0 needs --files-from";
   if (commandLine.files.empty() && !commandLine.filesFrom) return "no input file given";
-  return {};
+  return FinishStandardStreams(commandLine);
 }
 
 // "  -t, --type TYPE" or "      --pages all|N|A-B", then the text from the

@@ -21,6 +21,7 @@ struct CommandLine {
   // password, progress) is left empty and filled for each document.
   ImageConversion request;
   std::filesystem::path outputFolder;
+  bool outputToStandardOutput = false;  // -o -
   std::vector<std::filesystem::path> files;
   std::optional<std::filesystem::path> passwordFile;
   bool separateFolder = false;

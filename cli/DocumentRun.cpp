@@ -6,6 +6,7 @@
 
 #include "Interrupt.h"
 #include "KeepTree.h"
+#include "StandardStreams.h"
 #include "pictavel/DocumentJob.h"
 #include "pictavel/PdfDocument.h"
 
@@ -110,7 +111,9 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
   if (!subfolder) return outcome;
   ImageConversion request = settings.request;
   request.progress = pageTarget ? pageTarget : &display;
-  DocumentJob job(std::move(request), file);
+  const bool fromStandardInput = file == kStandardStream;
+  if (fromStandardInput && !request.outputBaseName) request.outputBaseName = "stdin";
+  DocumentJob job(std::move(request), fromStandardInput ? settings.standardInput : file);
   // Opened before anything is made, to tell "cannot open" and "wrong
   // password" apart from failed pages, and to ask for a password on the
   // terminal.

@@ -24,6 +24,8 @@ struct RunSettings {
   PasswordSource passwords;
   // Every document of the run: no output may replace one of them.
   std::vector<std::filesystem::path> documents;
+  // What the document "-" was read into.
+  std::filesystem::path standardInput;
 };
 
 struct DocumentOutcome {

@@ -224,7 +224,21 @@ const std::vector<OptionSpec>& RunOptions() {
          return {};
        },
        {{"DIR",
-         "output folder, created when missing"}}},
+         "output folder, created when missing; - writes the one\n"
+         "image the run makes (one page, or a multi-page type)\n"
+         "to standard output"}}},
+      {"", "--name", true,
+       [](OptionParseState& s, std::string_view v) -> std::string {
+         if (v.empty() || v.find('/') != std::string_view::npos || v == "." || v == "..") {
+           return "expected a file name without a folder";
+         }
+         s.commandLine.request.outputBaseName = std::string(v);
+         return {};
+       },
+       {{"NAME",
+         "name the images NAME-1.png, ... instead of after the\n"
+         "document (standard input, given as -, is named stdin);\n"
+         "for a single document"}}},
       {"-j", "--jobs", true,
        [](OptionParseState& s, std::string_view v) -> std::string {
          const auto workers = ParseNumber<int>(v);
@@ -351,10 +365,10 @@ const std::vector<OptionSpec>& ArchiveOptions() {
 // Help and version.
 const std::vector<OptionSpec>& InformationOptions() {
   static const std::vector<OptionSpec> options{
-      {"", "--help", false, Switch([](CommandLine& c) { c.action = Action::ShowHelp; }),
+      {"-h", "--help", false, Switch([](CommandLine& c) { c.action = Action::ShowHelp; }),
        {{"",
          "show this help and exit"}}},
-      {"", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; }),
+      {"-V", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; }),
        {{"",
          "show the version and exit"}}},
   };

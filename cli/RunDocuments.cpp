@@ -101,7 +101,8 @@ std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::f
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
   };
-  const std::string extension = "." + lowered(ImageExtensionForType(imageType));
+  std::string extension(1, '.');
+  extension += lowered(ImageExtensionForType(imageType));
   std::vector<std::filesystem::path> alike;
   for (const auto& document : documents) {
     if (lowered(document.extension().string()) == extension) alike.push_back(document);

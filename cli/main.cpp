@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "pictavel/OutputRun.h"
 #include "ProgressDisplay.h"
 #include "ResumeLedger.h"
+#include "StandardStreams.h"
 #include "RunDocuments.h"
 #include "WatchCommand.h"
 
@@ -53,30 +55,26 @@ int Fail(const std::string& message) {
   return kExitFailed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace pictavel::cli;
-  const ParsedCommandLine parsed = ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "pictavel-convert: %s\nTry 'pictavel-convert --help' for more information.\n",
-                 parsed.error.c_str());
+// The one image of a run into standard output; a run that made more is
+// refused as a usage error, and nothing is written.
+int SendTheImage(const pictavel::cli::StagingFolder& staging) {
+  const auto files = staging.Files();
+  if (files.size() != 1) {
+    std::fprintf(stderr,
+                 "pictavel-convert: -o - writes one image, and this document makes %zu: choose one page with\n"
+                 "--pages N, or the multi-page type (-t tiff-multipage)\n",
+                 files.size());
     return kExitUsage;
   }
-  const CommandLine& commandLine = parsed.commandLine;
-  if (commandLine.action == Action::ShowHelp) {
-    std::fputs(UsageText().c_str(), stdout);
-    return kExitConverted;
-  }
-  if (commandLine.action == Action::ShowVersion) {
-    std::printf("pictavel-convert %s\n", PICTAVEL_VERSION);
-    return kExitConverted;
-  }
+  std::string failure;
+  if (!pictavel::cli::CopyToStandardOutput(files.front(), failure)) return Fail(failure);
+  return kExitConverted;
+}
 
-  if (commandLine.watch.sourceFolder) return RunWatchCommand(commandLine);
-
+int ConvertDocuments(const pictavel::cli::CommandLine& commandLine) {
+  using namespace pictavel::cli;
   RunSettings settings{commandLine.request, commandLine.outputFolder, commandLine.separateFolder,
-                       commandLine.keepTreeRoot, {}, {}};
+                       commandLine.keepTreeRoot, {}, {}, {}};
   std::error_code notFolder;
   if (commandLine.keepTreeRoot && !std::filesystem::is_directory(*commandLine.keepTreeRoot, notFolder)) {
     std::fprintf(stderr,
@@ -107,18 +105,30 @@ int main(int argc, char** argv) {
   if (!chosen.shareLine.empty()) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.shareLine.c_str());
   if (!chosen.note.empty() && !commandLine.quiet) std::fprintf(stderr, "pictavel-convert: %s\n", chosen.note.c_str());
   const RunDocuments& documents = *chosen.documents;
+  std::unique_ptr<SpooledInput> standardInput;
+  if (std::find(documents.files.begin(), documents.files.end(), kStandardStream) != documents.files.end()) {
+    std::string failure;
+    if (!(standardInput = SpooledInput::Read(failure))) return Fail(failure);
+    settings.standardInput = standardInput->path();
+  }
+  std::unique_ptr<StagingFolder> staging;
+  if (commandLine.outputToStandardOutput) {
+    std::string failure;
+    if (!(staging = StagingFolder::Make(failure))) return Fail(failure);
+    settings.outputFolder = staging->path();
+  }
+  const std::filesystem::path& outputFolder = settings.outputFolder;
   settings.documents = DocumentsLikeOutputs(documents.files, commandLine.request.options.imageType);
   settings.request.protectedFiles = std::make_shared<const std::vector<std::filesystem::path>>(settings.documents);
   std::error_code error;
   std::error_code making;
-  const bool made = std::filesystem::create_directories(commandLine.outputFolder, making);
-  if (!std::filesystem::is_directory(commandLine.outputFolder, error)) {
-    return Fail("cannot create output folder " + commandLine.outputFolder.string() + ": " +
-                FolderFailure(commandLine.outputFolder, making));
+  const bool made = std::filesystem::create_directories(outputFolder, making);
+  if (!std::filesystem::is_directory(outputFolder, error)) {
+    return Fail("cannot create output folder " + outputFolder.string() + ": " + FolderFailure(outputFolder, making));
   }
   // Held from here on: the run writes into this folder or nowhere.
   pictavel::OutputRun outputRun;
-  if (std::string failure; !outputRun.Hold(commandLine.outputFolder, failure, made)) return Fail(failure);
+  if (std::string failure; !outputRun.Hold(outputFolder, failure, made)) return Fail(failure);
   settings.request.outputRun = &outputRun;
 
   std::string openError;
@@ -126,7 +136,7 @@ int main(int argc, char** argv) {
   if (commandLine.resume) {
     const std::string options =
         OutputOptionsText(commandLine.request, commandLine.separateFolder, commandLine.keepTreeRoot);
-    ledger = ResumeLedger::Open(commandLine.outputFolder, options, openError);
+    ledger = ResumeLedger::Open(outputFolder, options, openError);
     if (!ledger) return Fail(openError);
   }
   std::unique_ptr<JsonReport> report;
@@ -140,5 +150,33 @@ int main(int argc, char** argv) {
   const BatchSettings batch{documents.pageWorkers, ledger.get(), report.get()};
   KeepPageMemoryInOneArena();
   const bool allConverted = RunDocumentBatch(documents.files, settings, display, batch);
-  return allConverted && !InterruptRequested() ? kExitConverted : kExitFailed;
+  if (!allConverted || InterruptRequested()) return kExitFailed;
+  return staging ? SendTheImage(*staging) : kExitConverted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pictavel::cli;
+  const ParsedCommandLine parsed = ParseCommandLine(std::span<const char* const>(argv + 1, argc - 1));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "pictavel-convert: %s\nTry 'pictavel-convert --help' for more information.\n",
+                 parsed.error.c_str());
+    return kExitUsage;
+  }
+  const CommandLine& commandLine = parsed.commandLine;
+  if (commandLine.action == Action::ShowHelp) {
+    std::fputs(UsageText().c_str(), stdout);
+    return kExitConverted;
+  }
+  if (commandLine.action == Action::ShowVersion) {
+    std::printf("pictavel-convert %s\n", PICTAVEL_VERSION);
+    return kExitConverted;
+  }
+
+  if (commandLine.watch.sourceFolder) return RunWatchCommand(commandLine);
+
+  // Everything the run holds (its folder, report, record) is let go before
+  // a stop signal ends the program.
+  return EndLikeTheStopSignal(ConvertDocuments(commandLine));
 }

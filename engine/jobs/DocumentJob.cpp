@@ -75,7 +75,10 @@ void DocumentJob::PlaceImagesIn(const std::filesystem::path& folder, bool ownFol
   folder_ = folder;
   if (!ownFolder) return;
   // Only a folder made here for this document is ever removed again.
-  if (auto made = GetUniqueFolderPathForFile(folder, source_, true)) {
+  // Named as its images are.
+  auto made = request_.outputBaseName ? GetUniqueFolderPath(folder, *request_.outputBaseName, true)
+                                      : GetUniqueFolderPathForFile(folder, source_, true);
+  if (made) {
     folder_ = std::move(*made);
     ownFolder_ = true;
     // Held from here, so that a failed document removes only what it wrote

@@ -66,11 +66,41 @@ class CliTest : public ::testing::Test {
     return pid;
   }
 
-  // The exit status, or -1 when the process did not exit by itself.
+  // The exit status as a shell gives it: 128 + the signal for a process
+  // ended by one.
   static int Wait(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Runs `script` with bash, in a process group of its own, its arguments
+  // after it as $1...; PICTAVEL is the converter. Output as for Start.
+  pid_t StartShell(const std::string& script, const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"/bin/bash", "-c", script, "bash"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables{"PICTAVEL=" PICTAVEL_CLI_PATH};
+    for (char** variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
   }
 
   int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
@@ -127,6 +157,15 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
       {"-t", "fpx", "-o", out, good},
       {"--password-file", (root_ / "no-such-file").string(), "-o", out, good},
       {"--page-time-limit", "0", "-o", out, good},
+      // Standard input and output: one document, one image, no paths.
+      {"-o", out, "-", "-"},
+      {"--files-from", "-", "-o", out, "-"},
+      {"--resume", "-o", out, "-"},
+      {"-o", "-", good, good},
+      {"-o", "-", "--separate-folder", good},
+      {"-o", "-", "--files-from", (root_ / "list").string()},
+      {"--name", "a", "-o", out, good, good},
+      {"--name", "a/b", "-o", out, good},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -137,6 +176,10 @@ TEST_F(CliTest, UsageErrorsExitTwoAndWriteNothing) {
 }
 
 TEST_F(CliTest, HelpAndVersionExitZero) {
+  EXPECT_EQ(Run({"-h"}), 0);
+  EXPECT_NE(Stdout().find("Usage: pictavel-convert"), std::string::npos);
+  EXPECT_EQ(Run({"-V"}), 0);
+  EXPECT_EQ(Stdout().rfind("pictavel-convert ", 0), 0u);
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(Stdout().find("Usage: pictavel-convert"), std::string::npos);
   EXPECT_NE(Stdout().find("tiff-multipage"), std::string::npos);
@@ -249,12 +292,72 @@ TEST_F(CliTest, SignalsStopTheRunAndKeepWhatWasWritten) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_EQ(kill(pid, c.signal), 0);
     const auto signalled = std::chrono::steady_clock::now();
-    EXPECT_EQ(Wait(pid), 1);
+    // Ends by the signal once cleaned up, as a shell expects.
+    EXPECT_EQ(Wait(pid), 128 + c.signal);
     // Ends within a tick of the cancel; generous for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
     EXPECT_NE(Stderr().find("(cancelled; 3 of 4 pages written)"), std::string::npos) << Stderr();
     EXPECT_EQ(OutputFiles(), c.files);
   }
+}
+
+// Ctrl-C in a shell loop over documents stops the loop, not only the
+// document being converted.
+TEST_F(CliTest, AnInterruptStopsAShellLoopOverDocuments) {
+  const fs::path slow = WriteSlowDocument(root_);
+  std::vector<std::string> documents{slow.string()};
+  for (const char* name : {"second.pdf", "third.pdf"}) {
+    fs::copy_file(Corpus("rotate-180.pdf"), root_ / name);
+    documents.push_back((root_ / name).string());
+  }
+  std::vector<std::string> arguments{output_.string()};
+  arguments.insert(arguments.end(), documents.begin(), documents.end());
+  const pid_t shell = StartShell(
+      "out=$1; shift; for f in \"$@\"; do \"$PICTAVEL\" -t png -r 20 -o \"$out\" \"$f\"; done; exit 7", arguments);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (OutputFiles().size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(OutputFiles().size(), 3u) << Stderr();
+  // As the terminal sends it: to every process of the foreground group.
+  ASSERT_EQ(kill(-shell, SIGINT), 0);
+  EXPECT_EQ(Wait(shell), 128 + SIGINT) << Stderr();
+  EXPECT_EQ(OutputFiles(), (std::set<std::string>{"slow-1.png", "slow-2.png", "slow-3.png"}));
+}
+
+// In a pipe: a document from standard input, an image to standard output.
+TEST_F(CliTest, ReadsADocumentFromAPipeAndWritesItsImageToOne) {
+  const std::string document = Corpus("tracemonkey.pdf");
+  ASSERT_EQ(Run({"-t", "png", "-r", "30", "--pages", "3", "-o", output_.string(), document}), 0) << Stderr();
+  const std::string fromFile = ReadText(output_ / "tracemonkey-03.png");
+  ASSERT_FALSE(fromFile.empty());
+
+  const fs::path piped = root_ / "p3.png";
+  const pid_t shell = StartShell("cat \"$1\" | \"$PICTAVEL\" -t png -r 30 --pages 3 -o - - > \"$2\"",
+                                 {document, piped.string()});
+  EXPECT_EQ(Wait(shell), 0) << Stderr();
+  EXPECT_EQ(ReadText(piped), fromFile) << "the same image as the file route";
+
+  // A folder of images named after standard input, or as asked.
+  fs::remove_all(output_);
+  const std::string toFolder = "\"$PICTAVEL\" -t png -r 20 --pages 2-3 -o \"$2\" \"$3\" - < \"$1\"";
+  EXPECT_EQ(Wait(StartShell(toFolder, {document, output_.string(), "--quiet"})), 0) << Stderr();
+  EXPECT_EQ(Wait(StartShell(toFolder, {document, output_.string(), "--name=report"})), 0) << Stderr();
+  EXPECT_EQ(OutputFiles(), (std::set<std::string>{"stdin-02.png", "stdin-03.png", "report-02.png", "report-03.png"}));
+
+  // One image or none: two pages are refused, and nothing reaches the pipe.
+  const fs::path two = root_ / "two";
+  EXPECT_EQ(Wait(StartShell("\"$PICTAVEL\" -t png -r 20 --pages 1-2 -o - \"$1\" > \"$2\"", {document, two.string()})),
+            2);
+  EXPECT_NE(Stderr().find("-o - writes one image, and this document makes 2"), std::string::npos) << Stderr();
+  EXPECT_EQ(fs::file_size(two), 0u);
+  // The multi-page type is one image.
+  const fs::path tiff = root_ / "pages.tiff";
+  EXPECT_EQ(Wait(StartShell("\"$PICTAVEL\" -t tiff-multipage -r 20 --pages 1-2 -o - \"$1\" > \"$2\"",
+                            {document, tiff.string()})),
+            0)
+      << Stderr();
+  EXPECT_EQ(ReadText(tiff).substr(0, 4), std::string("II*\0", 4));
 }
 
 // Runs into one folder at the same time never replace each other's files.

@@ -59,8 +59,12 @@ TEST(ImageFormats, OfferedTypesAreWritableAndInOrder) {
 TEST(ImageFormats, FlagsComeWithTheirWriters) {
   for (const ImageFormat& format : ImageFormats()) {
     EXPECT_EQ(format.Has(pictavel::kImageTakesPackedRgb), format.HasEncoder()) << format.type;
-    if (format.Has(pictavel::kImageAlphaWhenTranslucent)) EXPECT_TRUE(format.WritesInBands()) << format.type;
-    if (format.rowRefusal != nullptr) EXPECT_TRUE(format.WritesInBands()) << format.type;
+    if (format.Has(pictavel::kImageAlphaWhenTranslucent)) {
+      EXPECT_TRUE(format.WritesInBands()) << format.type;
+    }
+    if (format.rowRefusal != nullptr) {
+      EXPECT_TRUE(format.WritesInBands()) << format.type;
+    }
     EXPECT_EQ(pictavel::platform::TakesRowsInOrder(format.type), format.WritesInBands()) << format.type;
     EXPECT_EQ(pictavel::platform::HasImageEncoder(format.type), format.HasEncoder()) << format.type;
   }
