@@ -157,7 +157,16 @@ std::string UsageText() {
          OptionLines(ArchiveOptions()) + "\n" + OptionLines(InformationOptions()) +
          "\n"
          "Exit status: 0 when every document was converted (or skipped by --resume), 1\n"
-         "when any failed or the run was interrupted, 2 on a usage error.\n";
+         "when any failed or the run was interrupted, 2 on a usage error; a run stopped\n"
+         "by SIGINT, SIGTERM or SIGHUP ends by that signal (130, 143, 129 in a shell).\n"
+         "\n"
+         "Examples:\n"
+         "  pictavel-convert -t png -r 150 -o pages report.pdf\n"
+         "  pictavel-convert -t tiff-multipage --pages 2-5 -o scans scan.pdf\n"
+         "  cat report.pdf | pictavel-convert -t png --pages 3 -o - - > page-3.png\n"
+         "  find archive -name '*.pdf' -print0 |\n"
+         "      pictavel-convert -0 --files-from - --resume -o images\n"
+         "  pictavel-convert --watch inbox --after move-to=done -o images\n";
 }
 
 }  // namespace pictavel::cli

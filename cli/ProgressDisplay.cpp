@@ -1,7 +1,11 @@
 #include "ProgressDisplay.h"
 
 #include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "Interrupt.h"
 
@@ -10,8 +14,54 @@ namespace {
 
 constexpr int kBarWidth = 30;
 constexpr const char* kClearLine = "\r\033[K";
+constexpr std::size_t kAssumedColumns = 80;
+constexpr const char* kCut = "...";
+
+// Columns the first `end` bytes of `text` take. A character from U+1000 on
+// may be two columns wide and is counted so: a line is never wider than
+// counted.
+std::size_t ColumnsOf(const std::string& text, std::size_t end) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < end && i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    columns += lead >= 0xE1 ? 2 : 1;
+    i += length;
+  }
+  return columns;
+}
+
+// The longest start of `text` that takes at most `columns`, ending at a
+// character boundary.
+std::string StartWithin(const std::string& text, std::size_t columns) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    std::size_t next = end + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+    if (ColumnsOf(text, next) > columns) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kAssumedColumns;
+}
 
 }  // namespace
+
+std::string ProgressLine(const std::string& name, const std::string& bar, std::size_t columns) {
+  // The last column stays free: writing into it wraps on some terminals.
+  const std::size_t room = columns > 0 ? columns - 1 : 0;
+  if (bar.size() + 1 > room) return StartWithin(name, room);
+  const std::size_t nameRoom = room - bar.size() - 1;
+  if (ColumnsOf(name, name.size()) <= nameRoom) return name + " " + bar;
+  const std::size_t cut = std::char_traits<char>::length(kCut);
+  if (nameRoom <= cut) return bar;
+  return StartWithin(name, nameRoom - cut) + kCut + " " + bar;
+}
 
 void ProgressDisplay::BeginDocument(const std::string& name, std::int64_t pagesInRun) {
   std::lock_guard lock(mutex_);
@@ -52,9 +102,10 @@ void ProgressDisplay::PageStarted(std::int64_t) {
 void ProgressDisplay::DrawBarLocked() const {
   if (!showBar_ || !documentActive_) return;
   const int filled = pagesInRun_ > 0 ? static_cast<int>(pagesReported_ * kBarWidth / pagesInRun_) : 0;
-  std::fprintf(stderr, "%s%s [%s%s] %lld/%lld", kClearLine, documentName_.c_str(), std::string(filled, '#').c_str(),
-               std::string(kBarWidth - filled, '.').c_str(), static_cast<long long>(pagesReported_),
-               static_cast<long long>(pagesInRun_));
+  std::string bar(1, '[');
+  bar.append(filled, '#').append(kBarWidth - filled, '.').append("] ");
+  bar.append(std::to_string(pagesReported_)).append("/").append(std::to_string(pagesInRun_));
+  std::fprintf(stderr, "%s%s", kClearLine, ProgressLine(documentName_, bar, TerminalColumns()).c_str());
   std::fflush(stderr);
 }
 

@@ -2,6 +2,7 @@
 // document on a terminal, and one result line per document.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -9,6 +10,12 @@
 #include "pictavel/ImageConversion.h"
 
 namespace pictavel::cli {
+
+// The progress line of a document named `name` with `bar` after it, in a
+// terminal `columns` wide: the name is cut, at a character and marked with
+// "...", so that the line never wraps; in a very narrow terminal the bar
+// goes too.
+std::string ProgressLine(const std::string& name, const std::string& bar, std::size_t columns);
 
 class ProgressDisplay final : public ConversionProgress {
  public:

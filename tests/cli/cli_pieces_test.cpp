@@ -13,6 +13,7 @@
 #include "FileList.h"
 #include "JsonReport.h"
 #include "KeepTree.h"
+#include "ProgressDisplay.h"
 #include "RunDocuments.h"
 #include "Shard.h"
 #include "support/Fixtures.h"
@@ -283,6 +284,35 @@ TEST(JsonReportText, StringsEscapeWhatJsonNeedsAndKeepEveryByte) {
   EXPECT_EQ(line,
             "{\"path\":\"a.pdf\",\"status\":\"failed\",\"pages_written\":null,\"failed_pages\":[3,7],"
             "\"reason\":\"some pages failed\",\"seconds\":1.500}\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgressLines, NeverWiderThanTheTerminal) {
+  const std::string bar = "[###...] 3/6";  // 12 columns
+  struct Case {
+    const char* what;
+    std::string name;
+    std::size_t columns;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      {"fits", "report.pdf", 80, "report.pdf [###...] 3/6"},
+      {"exactly fits, last column free", "report.pdf", 24, "report.pdf [###...] 3/6"},
+      {"cut", "a-long-report-name.pdf", 24, "a-long-... [###...] 3/6"},
+      {"cut at a character, not in one", "\xc3\xa9t\xc3\xa9-report.pdf", 21, "\xc3\xa9t\xc3\xa9-... [###...] 3/6"},
+      // Three-byte characters are counted two columns wide.
+      {"wide characters", "\xe6\x96\x87\xe6\x9b\xb8\xe6\x96\x87\xe6\x9b\xb8.pdf", 21, "\xe6\x96\x87\xe6\x9b\xb8... [###...] 3/6"},
+      {"no room for a name", "report.pdf", 16, "[###...] 3/6"},
+      {"no room for the bar", "report.pdf", 8, "report."},
+      {"no columns", "report.pdf", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ProgressLine(c.name, bar, c.columns), c.line);
+  }
 }
 
 }  // namespace
