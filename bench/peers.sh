@@ -10,8 +10,14 @@
 #   BUILD_DIR   Release build folder holding cli/pictavel-convert
 #               (default: build-release in the repository)
 #   CORPUS_DIR  the test documents (default: tests/data in the repository)
-#   REPS        repetitions per measurement; the median is reported (default 3)
+#   REPS        rounds; each round runs every tool once, in turn, so that a
+#               change in the machine's load falls on all of them alike; the
+#               medians of the times and of the rounds' ratios are reported
+#               (default 3)
 #   FORMATS     the runs, of png jpeg tiff pnggray tiffgray (default: all)
+#   ONE_CORE    1 (default): every tool runs on processor 0 alone, ours with
+#               one worker, like for like with the single-threaded peers;
+#               0: each as it runs by default
 set -euo pipefail
 export LC_ALL=C  # a decimal point in $EPOCHREALTIME and in awk
 
@@ -30,6 +36,9 @@ for tool in pdftoppm mutool gs; do
   command -v "$tool" >/dev/null || die "$tool is missing; run $REPO/scripts/install-deps"
 done
 [[ $REPS =~ ^[1-9][0-9]*$ ]] || die "REPS must be a positive whole number"
+ONE_CORE=${ONE_CORE:-1}
+[[ $ONE_CORE =~ ^[01]$ ]] || die "ONE_CORE must be 0 or 1"
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing; run $REPO/scripts/install-deps"
 FORMATS=${FORMATS:-png jpeg tiff pnggray tiffgray}
 for format in $FORMATS; do
   [[ $format =~ ^(png|jpeg|tiff|pnggray|tiffgray)$ ]] || die "unknown format in FORMATS: $format"
@@ -42,6 +51,16 @@ trap 'rm -rf "$WORK"' EXIT
 source "$REPO/bench/documents.sh"
 select_documents "$OURS" "$WORK" "$@"
 
+# Runs a command, on processor 0 alone with ONE_CORE, adding its peak
+# resident memory (KB) to $WORK/rss.
+measure() {
+  if ((ONE_CORE)); then
+    /usr/bin/time -a -o "$WORK/rss" -f %M taskset -c 0 "$@"
+  else
+    /usr/bin/time -a -o "$WORK/rss" -f %M "$@"
+  fi
+}
+
 # The run functions convert every PDF into the folder they are given, in one
 # of the FORMATS; a peer that cannot write the format returns 3.
 run_ours() {
@@ -53,7 +72,8 @@ run_ours() {
     pnggray) args=(-t png -r 150 --color gray) ;;
     tiffgray) args=(-t tiff -r 300 --color gray) ;;
   esac
-  "$OURS" --quiet "${args[@]}" -o "$out" "${PDFS[@]}"
+  ((ONE_CORE)) && args+=(-j 1)
+  measure "$OURS" --quiet "${args[@]}" -o "$out" "${PDFS[@]}"
 }
 
 # The floor: the same pages drawn as the format's writer takes them, at the
@@ -67,7 +87,7 @@ run_render() {
     pnggray) args=(-r 150 -t 7 -c gray) ;;
     tiffgray) args=(-r 300 -t 10 -c gray) ;;
   esac
-  "$RENDER_ONLY" "${args[@]}" "${PDFS[@]}"
+  measure "$RENDER_ONLY" "${args[@]}" "${PDFS[@]}"
 }
 
 run_pdftoppm() {
@@ -81,7 +101,7 @@ run_pdftoppm() {
   esac
   for pdf in "${PDFS[@]}"; do
     i=$((i + 1))
-    pdftoppm "${args[@]}" "$pdf" "$out/$i"
+    measure pdftoppm "${args[@]}" "$pdf" "$out/$i"
   done
 }
 
@@ -96,10 +116,11 @@ run_mutool() {
   esac
   for pdf in "${PDFS[@]}"; do
     i=$((i + 1))
-    mutool draw -q "${args[@]}" -o "$out/$i-%d.png" "$pdf"
+    measure mutool draw -q "${args[@]}" -o "$out/$i-%d.png" "$pdf"
   done
 }
 
+# Anti-aliased like the other tools (Ghostscript draws without by default).
 run_gs() {
   local out=$1 args ext i=0 pdf
   case $2 in
@@ -111,16 +132,19 @@ run_gs() {
   esac
   for pdf in "${PDFS[@]}"; do
     i=$((i + 1))
-    gs -q -dNOPAUSE -dBATCH -dSAFER "${args[@]}" -sOutputFile="$out/$i-%d.$ext" "$pdf"
+    measure gs -q -dNOPAUSE -dBATCH -dSAFER -dTextAlphaBits=4 -dGraphicsAlphaBits=4 "${args[@]}" \
+      -sOutputFile="$out/$i-%d.$ext" "$pdf"
   done
 }
 
 # One run of a tool into a fresh folder; prints the wall time in seconds and
-# leaves the number of files written in $WORK/count. Tool output goes to a log
+# leaves the number of files written in $WORK/count and the largest peak
+# memory of its processes, in MB, in $WORK/peak. Tool output goes to a log
 # that is shown when the tool fails.
 time_once() {
   local tool=$1 format=$2 out=$WORK/out start end
   rm -rf "$out" && mkdir -p "$out"
+  : >"$WORK/rss"
   start=$EPOCHREALTIME
   local status=0
   "run_$tool" "$out" "$format" >"$WORK/log" 2>&1 || status=$?
@@ -134,40 +158,31 @@ time_once() {
     die "$tool failed ($format)"
   fi
   find "$out" -type f | wc -l >"$WORK/count"
+  awk '$1 ~ /^[0-9]+$/ && $1 > m { m = $1 } END { printf "%.1f\n", m / 1024 }' "$WORK/rss" >"$WORK/peak"
   rm -rf "$out"
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
-# Median of REPS runs; n/a for a format the tool does not write.
-median_time() {
-  local tool=$1 format=$2 r t times=()
-  for ((r = 0; r < REPS; r++)); do
-    t=$(time_once "$tool" "$format") || exit 1
-    if [[ $t == n/a ]]; then
-      echo "n/a" >"$WORK/count"
-      echo "n/a"
-      return 0
-    fi
-    times+=("$t")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
-}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)]; else print "n/a" }'; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
 # Pages of the documents that open; a broken one shows up when a tool fails.
 PAGES=$(for pdf in "${PDFS[@]}"; do mutool info "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }' || true; done |
   awk '{ n += $1 } END { print n + 0 }')
-echo "pictavel-convert vs. peers: ${#PDFS[@]} documents, $PAGES pages, median of $REPS runs, $(nproc) processors"
+cores="$(nproc) processors"
+((ONE_CORE)) && cores="each tool on processor 0 alone, ours with -j 1"
+echo "pictavel-convert vs. peers: ${#PDFS[@]} documents, $PAGES pages, $REPS rounds in turn, $cores"
 echo "pictavel-convert: $OURS"
 echo "pdftoppm: $(pdftoppm -v 2>&1 | head -n1)"
 echo "mutool: $(mutool -v 2>&1 | head -n1)"
 echo "Ghostscript: $(gs --version)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-row() { printf '%-20s %-18s %9s %7s %12s\n' "$@"; }
-row "format" "tool" "wall s" "files" "ours / tool"
+row() { printf '%-20s %-18s %9s %7s %8s %12s\n' "$@"; }
+row "format" "tool" "wall s" "files" "peak MB" "ours / tool"
 
+TOOLS=(ours render pdftoppm mutool gs)
 for format in $FORMATS; do
   case $format in
     png) label="PNG 150 dpi" ;;
@@ -176,19 +191,37 @@ for format in $FORMATS; do
     pnggray) label="PNG gray 150 dpi" ;;
     tiffgray) label="TIFF gray 300 LZW" ;;
   esac
-  ours=$(median_time ours "$format")
-  row "$label" "pictavel-convert" "$ours" "$(<"$WORK/count")" "-"
-  t=$(median_time render "$format")
-  row "$label" "render only (ours)" "$t" "-" "$(ratio "$ours" "$t")"
-  for peer in pdftoppm mutool gs; do
-    case $peer in
+  declare -A wall=() peak=() files=()
+  for ((r = 0; r < REPS; r++)); do
+    for tool in "${TOOLS[@]}"; do
+      wall[$tool,$r]=$(time_once "$tool" "$format") || exit 1
+      peak[$tool,$r]=$(<"$WORK/peak")
+      [[ ${wall[$tool,$r]} == n/a ]] && files[$tool]=n/a || files[$tool]=$(<"$WORK/count")
+    done
+  done
+  for tool in "${TOOLS[@]}"; do
+    case $tool in
+      ours) name="pictavel-convert" ;;
+      render) name="render only (ours)" files[$tool]="-" ;;
       mutool) name="mutool draw" ;;
       gs) name="Ghostscript" ;;
-      *) name=$peer ;;
+      *) name=$tool ;;
     esac
-    t=$(median_time "$peer" "$format")
-    row "$label" "$name" "$t" "$(<"$WORK/count")" "$(ratio "$ours" "$t")"
+    if [[ ${wall[$tool,0]} == n/a ]]; then
+      row "$label" "$name" "n/a" "n/a" "n/a" "n/a"
+      continue
+    fi
+    t=$(for ((r = 0; r < REPS; r++)); do echo "${wall[$tool,$r]}"; done | median)
+    m=$(for ((r = 0; r < REPS; r++)); do echo "${peak[$tool,$r]}"; done | median)
+    q="-"
+    if [[ $tool != ours ]]; then
+      q=$(for ((r = 0; r < REPS; r++)); do ratio "${wall[ours,$r]}" "${wall[$tool,$r]}"; echo; done | median)
+    fi
+    row "$label" "$name" "$t" "${files[$tool]}" "$m" "$q"
   done
+  unset wall peak files
 done
 echo
+echo "ours / tool: the median of the rounds' ratios of wall times; peak MB: the largest"
+echo "peak resident memory of one process (the peers run once per document, ours once)"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
