@@ -478,6 +478,29 @@ TEST(WatchLockTest, OneWatcherPerFolderWhateverThePath) {
   EXPECT_NE(pictavel::WatchLock::Acquire(root.path() / "link", &problem), nullptr);
 }
 
+// A folder made where a removed one was may get its inode back while the
+// removed folder's watcher still holds its lock; it is another folder.
+TEST(WatchLockTest, AFolderWithTheInodeOfARemovedOneIsNotRefused) {
+  fixtures::TempDir root;
+  fs::create_directories(root.path() / "gone");
+  std::string problem;
+  const auto stale = pictavel::WatchLock::Acquire(root.path() / "gone", &problem);
+  ASSERT_NE(stale, nullptr) << problem;
+  struct stat gone {};
+  ASSERT_EQ(::stat((root.path() / "gone").c_str(), &gone), 0);
+  fs::remove(root.path() / "gone");
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const fs::path made = root.path() / ("new-" + std::to_string(attempt));
+    fs::create_directory(made);
+    struct stat status {};
+    ASSERT_EQ(::stat(made.c_str(), &status), 0);
+    if (status.st_ino != gone.st_ino) continue;
+    EXPECT_NE(pictavel::WatchLock::Acquire(made, &problem), nullptr) << problem;
+    return;
+  }
+  GTEST_SKIP() << "the file system gave no folder the removed one's inode";
+}
+
 TEST(WatchStopTest, SecondRequestOrTheGraceCancelsTheDocument) {
   pictavel::WatchStop twice(std::chrono::hours(1));
   EXPECT_FALSE(twice.Requested() || twice.CancelRequested());

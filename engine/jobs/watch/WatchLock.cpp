@@ -27,6 +27,18 @@ long ReadHolder(int descriptor) {
   return std::strtol(text, nullptr, 10);
 }
 
+// The folder's device and inode, and its birth time where the file system
+// keeps one: a folder made where a removed one was may get the same inode
+// while the old folder's watcher still holds its lock.
+std::string FolderIdentity(const std::filesystem::path& folder, const struct stat& status) {
+  std::string identity = std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino);
+  struct statx extended {};
+  if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME) != 0) {
+    identity += "-" + std::to_string(extended.stx_btime.tv_sec) + "." + std::to_string(extended.stx_btime.tv_nsec);
+  }
+  return identity;
+}
+
 }  // namespace
 
 std::filesystem::path WatchLock::RuntimeFolder() {
@@ -52,8 +64,7 @@ std::unique_ptr<WatchLock> WatchLock::Acquire(const std::filesystem::path& folde
                std::to_string(::getuid()) + ")";
     return nullptr;
   }
-  const std::filesystem::path file = runtime / ("pictavel-watch-" + std::to_string(status.st_dev) + "-" +
-                                                std::to_string(status.st_ino) + ".lock");
+  const std::filesystem::path file = runtime / ("pictavel-watch-" + FolderIdentity(folder, status) + ".lock");
   const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (descriptor < 0) {
     *problem = "cannot make the watch lock " + file.string() + ": " + std::strerror(errno);
