@@ -153,6 +153,9 @@ void AppDelegate::awakeFromNib() {
   // 12
   options_->ReadConversionOptionPreferences();
   options_->SetImageTypeSecondaryOption();
+  // A language with longer texts than English may need more room than the
+  // smallest size the form gives the window.
+  window_->setMinimumSize(window_->minimumSize().expandedTo(window_->minimumSizeHint()));
   // 13
   exportRun_->isConversionCancelled = false;
   files_->ClearPasswordState();

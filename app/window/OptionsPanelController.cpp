@@ -17,6 +17,7 @@
 #include "window/OptionsPanelController.h"
 #include "widgets/CustomAlert.h"
 #include "window/ImageTypeRules.h"
+#include "window/ImageTypeTitle.h"
 #include "widgets/NumberFields.h"
 #include "widgets/Stepper.h"
 #include "ui_ConversionSettingsView.h"
@@ -71,7 +72,7 @@ void OptionsPanelController::ArrangeOptionControls() {
   Ui::ConversionSettingsView& ui = *optionsUi_;
 
   for (const ImageFormat* format : OfferedImageFormats()) {
-    ui.destinationImageTypePopUpOutlet->addItem(QString::fromLatin1(format->title), CodeOf(format->type));
+    ui.destinationImageTypePopUpOutlet->addItem(ImageTypeTitle(*format), CodeOf(format->type));
   }
   for (int i = 0; i < ui.pageRangeTypePopUpButtonOutlet->count(); ++i) {
     ui.pageRangeTypePopUpButtonOutlet->setItemData(i, kPageModeTags.at(i));

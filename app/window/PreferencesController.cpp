@@ -31,6 +31,7 @@
 #include "widgets/CustomAlert.h"
 #include "window/GeneralPreferencesInUse.h"
 #include "window/ImageTypeRules.h"
+#include "window/ImageTypeTitle.h"
 #include "widgets/NumberFields.h"
 #include "desktop/PasswordKeyring.h"
 #include "desktop/PreferencesFile.h"
@@ -154,7 +155,7 @@ void PreferencesController::BuildPreferencesWindow() {
     ui.prefDestImageTypePopUpButtonOutlet->addItem(mainTypes->itemText(i), mainTypes->itemData(i));
   }
   const ImageFormat& multiPage = *FindImageFormat(ImageType::MultiPageTIFF);
-  ui.prefDestImageTypePopUpButtonOutlet->addItem(QString::fromLatin1(multiPage.title), CodeOf(multiPage.type));
+  ui.prefDestImageTypePopUpButtonOutlet->addItem(ImageTypeTitle(multiPage), CodeOf(multiPage.type));
   SetItemHidden(ui.prefDestImageTypePopUpButtonOutlet, CodeOf(multiPage.type), true);
   const int colourTags[] = {CodeOf(ColorModel::RGB), CodeOf(ColorModel::CMYK), CodeOf(ColorModel::Gray)};
   for (int i = 0; i < 3; ++i) ui.prefImageColorModelPopUpButtonOutlet->setItemData(i, colourTags[i]);

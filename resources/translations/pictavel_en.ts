@@ -43,6 +43,26 @@
         <source>Size</source>
         <translation>Size</translation>
     </message>
+    <message id="ImageTypeAppleIcon">
+        <source>Apple icon</source>
+        <translation>Apple icon</translation>
+    </message>
+    <message id="ImageTypeWindowsIcon">
+        <source>Windows icon</source>
+        <translation>Windows icon</translation>
+    </message>
+    <message id="ImageTypeXBitmap">
+        <source>X bitmap</source>
+        <translation>X bitmap</translation>
+    </message>
+    <message id="ImageTypeCameraRaw">
+        <source>Camera raw</source>
+        <translation>Camera raw</translation>
+    </message>
+    <message id="ImageTypeMultiPageTIFF">
+        <source>Multi-page TIFF</source>
+        <translation>Multi-page TIFF</translation>
+    </message>
     <message id="OkButtonString">
         <source>OK</source>
         <translation>OK</translation>

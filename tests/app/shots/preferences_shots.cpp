@@ -17,6 +17,7 @@
 
 #include <cstdio>
 
+#include "app/shots/DarkPalette.h"
 #include "support/PdfWriter.h"
 #include "window/AppDelegate.h"
 #include "window/PreferencesController.h"
@@ -27,27 +28,6 @@
 using namespace pictavel;
 
 namespace {
-
-QPalette DarkPalette() {
-  QPalette palette;
-  const QColor window(45, 45, 48), base(30, 30, 32), text(230, 230, 230), disabled(120, 120, 120);
-  palette.setColor(QPalette::Window, window);
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::Base, base);
-  palette.setColor(QPalette::AlternateBase, window);
-  palette.setColor(QPalette::ToolTipBase, base);
-  palette.setColor(QPalette::ToolTipText, text);
-  palette.setColor(QPalette::Text, text);
-  palette.setColor(QPalette::Button, window);
-  palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
-  palette.setColor(QPalette::HighlightedText, Qt::white);
-  palette.setColor(QPalette::PlaceholderText, disabled);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-    palette.setColor(QPalette::Disabled, role, disabled);
-  }
-  return palette;
-}
 
 bool Shoot(const QString& file) {
   QTest::qWait(600);
@@ -74,7 +54,7 @@ int main(int argc, char* argv[]) {
   const bool dark = QString::fromLocal8Bit(argv[2]) == QLatin1String("dark");
   if (dark) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(DarkPalette());
+    QApplication::setPalette(shots::DarkPalette());
   }
   QTemporaryDir work;
   qputenv("XDG_CONFIG_HOME", QDir(work.path()).filePath(QStringLiteral("config")).toLocal8Bit());
