@@ -57,7 +57,7 @@
     </message>
     <message id="ImageTypeCameraRaw">
         <source>Camera raw</source>
-        <translation>Kamera-Rohdaten</translation>
+        <translation>Kamera-RAW</translation>
     </message>
     <message id="ImageTypeMultiPageTIFF">
         <source>Multi-page TIFF</source>
@@ -193,7 +193,7 @@
     </message>
     <message id="WatchFolderInUseMsg">
         <source>The watched folder is being watched already, by process %1 (another Pictavel window or a pictavel-convert --watch). A folder can be watched by one of them at a time.</source>
-        <translation>Der Ordner wird bereits überwacht, von Prozess %1 (einem anderen Pictavel-Fenster oder einem pictavel-convert --watch). Ein Ordner kann immer nur von einem von ihnen überwacht werden.</translation>
+        <translation>Der Ordner wird bereits überwacht, und zwar von Prozess %1 (einem anderen Pictavel-Fenster oder einem pictavel-convert --watch). Ein Ordner kann immer nur von einem von ihnen überwacht werden.</translation>
     </message>
     <message id="WatchFolderLockFailedMsg">
         <source>The watched folder cannot be watched: %1</source>

@@ -336,7 +336,7 @@
     </message>
     <message>
         <source>The watch folder always converts in RGB.</source>
-        <translation>Der überwachte Ordner wird immer in RGB konvertiert.</translation>
+        <translation>Die Ordnerüberwachung konvertiert immer in RGB.</translation>
     </message>
     <message>
         <source>Resolution:</source>
@@ -408,7 +408,7 @@
     </message>
     <message>
         <source>The watch folder always converts pages.</source>
-        <translation>Der überwachte Ordner konvertiert immer Seiten.</translation>
+        <translation>Die Ordnerüberwachung konvertiert immer Seiten.</translation>
     </message>
     <message>
         <source>Output size:</source>
@@ -528,7 +528,7 @@
     </message>
     <message>
         <source>Move converted documents into path</source>
-        <translation>Pfad für konvertierte Dokumente</translation>
+        <translation>Pfad des Ordners für konvertierte Dokumente</translation>
     </message>
     <message>
         <source>Choose move-to folder</source>

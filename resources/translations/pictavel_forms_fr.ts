@@ -336,7 +336,7 @@
     </message>
     <message>
         <source>The watch folder always converts in RGB.</source>
-        <translation>Le dossier surveillé convertit toujours en RVB.</translation>
+        <translation>La surveillance de dossier convertit toujours en RVB.</translation>
     </message>
     <message>
         <source>Resolution:</source>
@@ -408,7 +408,7 @@
     </message>
     <message>
         <source>The watch folder always converts pages.</source>
-        <translation>Le dossier surveillé convertit toujours des pages.</translation>
+        <translation>La surveillance de dossier convertit toujours des pages.</translation>
     </message>
     <message>
         <source>Output size:</source>

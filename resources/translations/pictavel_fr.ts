@@ -57,7 +57,7 @@
     </message>
     <message id="ImageTypeCameraRaw">
         <source>Camera raw</source>
-        <translation>Raw d’appareil photo</translation>
+        <translation>RAW d’appareil photo</translation>
     </message>
     <message id="ImageTypeMultiPageTIFF">
         <source>Multi-page TIFF</source>
@@ -137,7 +137,7 @@
     </message>
     <message id="FailureConvertMsgForImage">
         <source>Documents that are damaged, have no pages or cannot be opened with their password are not converted; neither are pages that cannot be written to the destination folder.</source>
-        <translation>Les documents endommagés, sans pages ou qui ne s’ouvrent pas avec leur mot de passe ne sont pas convertis ; pas plus que les pages qui ne peuvent pas être écrites dans le dossier de destination.</translation>
+        <translation>Les documents endommagés, sans pages ou qui ne s’ouvrent pas avec leur mot de passe ne sont pas convertis, pas plus que les pages qui ne peuvent pas être écrites dans le dossier de destination.</translation>
     </message>
     <message id="Conversion Completed">
         <source>Conversion Completed</source>

@@ -3,9 +3,9 @@
 // locale (LANG and LC_ALL), where the window's own texts, the forms' texts
 // and Qt's standard buttons and file dialog must all be in that language,
 // with no English text left. With PICTAVEL_SHOTS naming a folder, the main
-// window, the preferences, the add dialog and a message box are saved there
-// as pictures (scripts/language-shots; PICTAVEL_SHOTS_PALETTE=dark for the
-// dark palette).
+// window, the preferences, the password dialog, the add dialog and a message
+// box are saved there as pictures (scripts/language-shots;
+// PICTAVEL_SHOTS_PALETTE=dark for the dark palette).
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
@@ -206,8 +206,11 @@ void LanguageTest::noEnglishTextLeft() {
   Shoot(dialog, QStringLiteral("preferences-general"), language_);
   preferences.WatchFolderPreferences();
   Shoot(dialog, QStringLiteral("preferences-watch"), language_);
+  auto* password = static_cast<QWidget*>(delegate_->files().passwordDialog());
+  password->adjustSize();
+  Shoot(password, QStringLiteral("password"), language_);
   QStringList left;
-  for (QWidget* root : {static_cast<QWidget*>(delegate_->window()), dialog}) {
+  for (QWidget* root : {static_cast<QWidget*>(delegate_->window()), dialog, password}) {
     for (const auto& [where, text] : ShownTexts(root)) {
       if (english.contains(text)) left << QStringLiteral("%1: %2").arg(where, text);
     }
