@@ -29,6 +29,8 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME="$WORK/config"
 export QT_QPA_PLATFORM=xcb
+# It finds the windows by their English titles, whatever the caller's locale.
+export LC_ALL=C.UTF-8 LANGUAGE=
 unset DBUS_SESSION_BUS_ADDRESS
 OUT="$WORK/out"
 mkdir -p "$XDG_CONFIG_HOME" "$OUT"
