@@ -1,58 +1,22 @@
 # What `cmake --install` places besides the two programs (installed by their
-# own folders), and the Debian package that `cpack -G DEB` makes of it.
+# own folders). Two components, one per Debian package (scripts/package-deb):
+# "convert", the command line and, in the packaging build, the shared
+# engine; "app", the window and what the desktop reads.
 include(GNUInstallDirs)
 # Installing and packaging need the programs, not the tests and benchmarks.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(PICTAVEL_RESOURCES ${CMAKE_SOURCE_DIR}/resources)
 
+install(FILES ${PICTAVEL_RESOURCES}/man/pictavel-convert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT convert)
+
 if(TARGET pictavel)
-  install(FILES ${PICTAVEL_RESOURCES}/org.pictavel.Pictavel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PICTAVEL_RESOURCES}/org.pictavel.Pictavel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(DIRECTORY ${PICTAVEL_RESOURCES}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(FILES ${PICTAVEL_RESOURCES}/man/pictavel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT app)
+  install(FILES ${PICTAVEL_RESOURCES}/org.pictavel.Pictavel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+          COMPONENT app)
+  install(FILES ${PICTAVEL_RESOURCES}/org.pictavel.Pictavel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+          COMPONENT app)
+  install(DIRECTORY ${PICTAVEL_RESOURCES}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT app)
   # The window opens the manual from here (ApplicationDataFolder).
-  install(FILES "${PICTAVEL_RESOURCES}/Pictavel User Manual.pdf" DESTINATION ${CMAKE_INSTALL_DATADIR}/pictavel)
+  install(FILES "${PICTAVEL_RESOURCES}/Pictavel User Manual.pdf" DESTINATION ${CMAKE_INSTALL_DATADIR}/pictavel
+          COMPONENT app)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pictavel RENAME copyright)
-
-# The man page is made from the built converter's --help, so it always
-# tells the options the program has.
-find_program(HELP2MAN help2man)
-find_program(GZIP gzip)
-if(HELP2MAN AND GZIP AND NOT CMAKE_CROSSCOMPILING)
-  set(PICTAVEL_MAN_PAGE ${CMAKE_BINARY_DIR}/man/pictavel-convert.1)
-  add_custom_command(OUTPUT ${PICTAVEL_MAN_PAGE}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${HELP2MAN} --no-info --section=1
-            "--name=convert the pages of PDF documents into image files"
-            --output=${PICTAVEL_MAN_PAGE} $<TARGET_FILE:pictavel-convert>
-    COMMAND ${GZIP} -9nf ${PICTAVEL_MAN_PAGE}
-    DEPENDS pictavel-convert
-    COMMENT "Making the man page of pictavel-convert from its --help"
-    VERBATIM)
-  add_custom_target(pictavel-convert-manpage ALL DEPENDS ${PICTAVEL_MAN_PAGE}.gz)
-  install(FILES ${PICTAVEL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  message(STATUS "help2man not found: no man page for pictavel-convert (scripts/install-deps installs it)")
-endif()
-
-# Debian package: the dependencies are the packages of the shared libraries
-# the programs link (dpkg-shlibdeps).
-set(CPACK_PACKAGE_NAME pictavel)
-set(CPACK_PACKAGE_VENDOR "The Pictavel developers")
-set(CPACK_PACKAGE_CONTACT "The Pictavel developers <maintainers@pictavel.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://pictavel.org")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn the pages of PDF documents into image files")
-set(CPACK_PACKAGE_DESCRIPTION "Pictavel converts the pages of PDF documents into image files: JPEG, PNG,
-TIFF, JPEG 2000, GIF, BMP, Photoshop, PDF and more. Gather documents in a
-list, choose the image type, quality, resolution and pages, and convert them
-into a folder. The command-line converter pictavel-convert does the same for
-scripts and servers.")
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-include(CPack)
