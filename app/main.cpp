@@ -3,10 +3,13 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
-#include "window/AppDelegate.h"
+#include "InformationArguments.h"
+#include "desktop/QuitOnSignal.h"
 #include "desktop/SingleInstance.h"
+#include "window/AppDelegate.h"
 
 int main(int argc, char* argv[]) {
+  if (const std::optional<int> status = pictavel::AnswerInformationArguments(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pictavel"));
   QApplication::setOrganizationName(QStringLiteral("Pictavel"));
@@ -14,10 +17,19 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QStringLiteral("Pictavel"));
   QApplication::setDesktopFileName(QStringLiteral("org.pictavel.Pictavel"));
 
+  // Logout, a closed terminal or Ctrl+C quit like the Quit command, so the
+  // settings and the window's place are stored.
+  pictavel::QuitOnSignal quitOnSignal;
+
   QStringList files;
   const QStringList arguments = QApplication::arguments();
+  bool onlyFiles = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
-    if (arguments[i].startsWith(u'-')) continue;
+    if (!onlyFiles && arguments[i] == QLatin1String("--")) {
+      onlyFiles = true;
+      continue;
+    }
+    if (!onlyFiles && arguments[i].startsWith(u'-')) continue;
     files << QFileInfo(arguments[i]).absoluteFilePath();
   }
 
