@@ -31,8 +31,10 @@ extern "C" void HandleQuitSignal(int number) {
     signalsSeen = 1;
     const unsigned char byte = static_cast<unsigned char>(number);
     const int fd = signalWriteEnd.load(std::memory_order_relaxed);
-    // A full pair already holds a byte that will be read: nothing is lost.
-    if (fd >= 0 && ::write(fd, &byte, 1) < 0) signalsSeen = 1;
+    if (fd >= 0) {
+      // A full pair already holds a byte that will be read: nothing is lost.
+      [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
   }
   errno = savedErrno;
 }
