@@ -13,7 +13,9 @@ namespace pictavel {
 AddPanel::AddPanel(QWidget* parent, const QString& title, const QString& prompt) : QFileDialog(parent, title) {
   // The desktop's chooser is the one people know, so it is used wherever
   // there is one, though it picks files only: folders come from the Add
-  // Folder command and from drops.
+  // Folder command and from drops. Qt settles on it while the base dialog
+  // is being made, before this class's own type is known, so a subclass
+  // gets it as well.
   setFileMode(QFileDialog::ExistingFiles);
   setAcceptMode(QFileDialog::AcceptOpen);
   setLabelText(QFileDialog::Accept, prompt);
