@@ -17,22 +17,22 @@ namespace {
 std::atomic<int> signalWriteEnd{-1};
 // A second signal while the first is still being answered ends the program
 // at once, as if nothing had been installed: quitting may be what hangs.
-volatile std::sig_atomic_t signalsSeen = 0;
+// Atomic, not volatile: the signal may land on any of the program's threads.
+std::atomic<int> signalsSeen{0};
 
 extern "C" void HandleQuitSignal(int number) {
   const int savedErrno = errno;
-  if (signalsSeen != 0) {
+  if (signalsSeen.exchange(1) != 0) {
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(number, &fallback, nullptr);
     ::raise(number);
   } else {
-    signalsSeen = 1;
     const unsigned char byte = static_cast<unsigned char>(number);
     const int fd = signalWriteEnd.load(std::memory_order_relaxed);
     if (fd >= 0) {
-      // A full pair already holds a byte that will be read: nothing is lost.
+      // Only the first signal writes, so the empty pair takes the byte.
       [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
   }
@@ -42,12 +42,13 @@ extern "C" void HandleQuitSignal(int number) {
 }  // namespace
 
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent) {
-  static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free data");
+  // Lock-free atomics are the only shared data a handler may touch.
+  static_assert(std::atomic<int>::is_always_lock_free);
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, sockets_) != 0) {
     sockets_[0] = sockets_[1] = -1;
     return;
   }
-  signalsSeen = 0;
+  signalsSeen.store(0);
   signalWriteEnd.store(sockets_[0]);
   notifier_ = new QSocketNotifier(sockets_[1], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &QuitOnSignal::ReadSignals);
