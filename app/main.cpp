@@ -3,49 +3,15 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
-#include <cstdio>
-#include <cstring>
 #include <optional>
 
-#include "window/AppDelegate.h"
+#include "InformationArguments.h"
+#include "desktop/QuitOnSignal.h"
 #include "desktop/SingleInstance.h"
-
-namespace {
-
-constexpr char kHelp[] =
-    "Usage: pictavel [FILE...]\n"
-    "Opens the Pictavel window with the PDF documents FILE... in its list, to turn\n"
-    "their pages into image files. When Pictavel runs already in this session, the\n"
-    "files go into its window instead.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Qt's own options, such as -platform NAME or -style NAME, are taken too.\n"
-    "pictavel-convert does the same from the command line: pictavel-convert --help.\n";
-
-// Asked for help or the version, the program answers before Qt starts, so it
-// needs no display. "--" ends the options: what follows it is a file.
-std::optional<int> AnswerWithoutWindow(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (std::strcmp(argument, "--") == 0) break;
-    if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (std::strcmp(argument, "-V") == 0 || std::strcmp(argument, "--version") == 0) {
-      std::printf("pictavel %s\n", PICTAVEL_VERSION);
-      return 0;
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
+#include "window/AppDelegate.h"
 
 int main(int argc, char* argv[]) {
-  if (const std::optional<int> status = AnswerWithoutWindow(argc, argv)) return *status;
+  if (const std::optional<int> status = pictavel::AnswerInformationArguments(argc, argv)) return *status;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Pictavel"));
   QApplication::setOrganizationName(QStringLiteral("Pictavel"));
@@ -53,15 +19,19 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QStringLiteral("Pictavel"));
   QApplication::setDesktopFileName(QStringLiteral("org.pictavel.Pictavel"));
 
+  // Logout, a closed terminal or Ctrl+C quit like the Quit command, so the
+  // settings and the window's place are stored.
+  pictavel::QuitOnSignal quitOnSignal;
+
   QStringList files;
   const QStringList arguments = QApplication::arguments();
-  bool options = true;
+  bool onlyFiles = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
-    if (options && arguments[i] == QLatin1String("--")) {
-      options = false;
+    if (!onlyFiles && arguments[i] == QLatin1String("--")) {
+      onlyFiles = true;
       continue;
     }
-    if (options && arguments[i].startsWith(u'-')) continue;
+    if (!onlyFiles && arguments[i].startsWith(u'-')) continue;
     files << QFileInfo(arguments[i]).absoluteFilePath();
   }
 

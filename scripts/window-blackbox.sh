@@ -5,7 +5,7 @@
 # exactly the expected files; then converts a large document at 300 dpi,
 # cancels it from the progress sheet and quits, checking that the pages
 # written before the cancel are kept, with no temporary file beside them,
-# and that quitting stored the options.
+# and that quitting stored the options and the window's place.
 # Screenshots of the options panel, the progress sheet and the closing
 # report go to SHOTS.
 #
@@ -137,12 +137,13 @@ check "the cancelled document kept the pages written" \
   bash -c 'compgen -G "$1/long-234-pages-*.png" >/dev/null' _ "$OUT/long-234-pages"
 check "no temporary file is left" test -z "$(find "$OUT" -name '*.tmp')"
 
-# Quitting stores the four options.
+# Quitting stores the four options, the two adding options and the
+# window's place (five keys).
 xdotool windowfocus --sync "$MAIN" key ctrl+q
 check "the program quits" wait_for 20 bash -c "! kill -0 $APP_PID 2>/dev/null"
 PREFS="$XDG_CONFIG_HOME/Pictavel/Pictavel/org.pictavel.Pictavel-Pref.plist"
 check "quitting stored the options" \
-  test "$(grep -c '<key>' "$PREFS" 2>/dev/null)" = 4 -a -n "$(grep -A1 ImageResolutionOption "$PREFS" | grep '>300<')"
+  test "$(grep -c '<key>' "$PREFS" 2>/dev/null)" = 11 -a -n "$(grep -A1 ImageResolutionOption "$PREFS" | grep '>300<')"
 
 echo "screenshots in $SHOTS"
 exit $((failures > 0))

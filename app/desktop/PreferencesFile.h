@@ -36,6 +36,16 @@ inline constexpr char kPassword[] = "Password";                            // st
 inline constexpr char kInputType[] = "InputType";                          // integer, size unit
 inline constexpr char kWidth[] = "Width";                                  // string
 inline constexpr char kHeight[] = "Height";                                // string
+// The main window as it was left: its area when not maximized, and whether
+// it was maximized.
+inline constexpr char kWindowX[] = "WindowX";                              // integer
+inline constexpr char kWindowY[] = "WindowY";                              // integer
+inline constexpr char kWindowWidth[] = "WindowWidth";                      // integer
+inline constexpr char kWindowHeight[] = "WindowHeight";                    // integer
+inline constexpr char kWindowMaximized[] = "WindowMaximized";              // bool
+// The adding options beside the list.
+inline constexpr char kAddFromSubfolders[] = "AddFromSubfolders";          // bool
+inline constexpr char kKeepFolderStructure[] = "KeepFolderStructure";      // bool
 }  // namespace pref
 
 // The folder holding the settings files:

@@ -4,18 +4,18 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileSystemModel>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 
 namespace pictavel {
 
-AddPanel::AddPanel(QWidget* parent, const QString& title, const QString& prompt, QWidget* accessoryView)
-    : QFileDialog(parent, title), accessoryView_(accessoryView) {
-  // The platform dialogs cannot choose files and folders together, nor
-  // carry an accessory view.
-  setOption(QFileDialog::DontUseNativeDialog);
+AddPanel::AddPanel(QWidget* parent, const QString& title, const QString& prompt) : QFileDialog(parent, title) {
+  // The desktop's chooser is the one people know, so it is used wherever
+  // there is one, though it picks files only: folders come from the Add
+  // Folder command and from drops. Qt settles on it while the base dialog
+  // is being made, before this class's own type is known, so a subclass
+  // gets it as well.
   setFileMode(QFileDialog::ExistingFiles);
   setAcceptMode(QFileDialog::AcceptOpen);
   setLabelText(QFileDialog::Accept, prompt);
@@ -24,12 +24,13 @@ AddPanel::AddPanel(QWidget* parent, const QString& title, const QString& prompt,
                   //% "All files (*)"
                   qtTrId("OpenDialogAllFilesFilter")});
   setWindowModality(Qt::WindowModal);
-  if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid != nullptr && accessoryView_ != nullptr) {
-    grid->addWidget(accessoryView_, grid->rowCount(), 0, 1, grid->columnCount());
-    accessoryView_->show();
-  }
-  // Folders may be selected next to files.
+}
+
+void AddPanel::showEvent(QShowEvent* event) {
+  // Qt's own dialog (made here or as the fallback of a chooser that failed)
+  // lets folders be selected next to files.
   for (auto* view : findChildren<QAbstractItemView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  QFileDialog::showEvent(event);
 }
 
 AddPanel::~AddPanel() = default;

@@ -1,5 +1,6 @@
-// The Add panel: a file dialog in which files and folders may be chosen
-// together, several at once, with an accessory view below.
+// The Add panel: the desktop's own file chooser where the platform offers
+// one; otherwise Qt's dialog, in which files and folders may be chosen
+// together, several at once.
 #pragma once
 
 #include <QFileDialog>
@@ -12,7 +13,7 @@ class AddPanel : public QFileDialog {
   Q_OBJECT
 
  public:
-  AddPanel(QWidget* parent, const QString& title, const QString& prompt, QWidget* accessoryView);
+  AddPanel(QWidget* parent, const QString& title, const QString& prompt);
   ~AddPanel() override;
 
   // What was chosen when the panel ended with OK.
@@ -23,12 +24,12 @@ class AddPanel : public QFileDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QStringList SelectedPaths() const;
   void HideCompletionList() const;
 
-  QWidget* accessoryView_;
   QList<QUrl> chosen_;
   // Set while Enter or Return is handled: the panel then answers as every
   // file dialog does, it never adds a folder.

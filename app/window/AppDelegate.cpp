@@ -18,12 +18,14 @@
 #include "window/FileListController.h"
 #include "window/FileListTableModel.h"
 #include "widgets/ImageListTableView.h"
+#include "desktop/PreferencesFile.h"
 #include "desktop/StoreRatingLink.h"
 #include "window/OptionsPanelController.h"
 #include "window/PreferencesController.h"
 #include "widgets/TemplateIcon.h"
 #include "desktop/Translations.h"
 #include "window/WatchFolderController.h"
+#include "window/WindowPlacement.h"
 #include "ui_ConversionSettingsView.h"
 #include "ui_MainWindow.h"
 
@@ -91,6 +93,9 @@ void AppDelegate::ConnectCommands() {
   FileListController* files = files_.get();
   ExportRunController* exportRun = exportRun_.get();
   connect(ui.addToolbarItem, &QAction::triggered, files, &FileListController::AddFilesOrFolder);
+  connect(ui.addFolderMenuItem, &QAction::triggered, files, &FileListController::AddFolder);
+  // Adding a folder is allowed exactly when adding is.
+  connect(ui.addToolbarItem, &QAction::enabledChanged, ui.addFolderMenuItem, &QAction::setEnabled);
   connect(ui.removeToolbarItem, &QAction::triggered, files, &FileListController::Remove);
   connect(ui.removeAllToolbarItem, &QAction::triggered, files, &FileListController::RemoveAll);
   connect(ui.selectAllMenuItem, &QAction::triggered, files, &FileListController::SelectAll);
@@ -159,17 +164,24 @@ void AppDelegate::awakeFromNib() {
   // 13
   exportRun_->isConversionCancelled = false;
   files_->ClearPasswordState();
-  files_->AddRecursiveCheckAction();
+  const QVariantMap stored = ReadPreferencesFile(kGeneralPreferencesFileFormat).value_or(QVariantMap());
+  files_->ShowStoredAddOptions(stored);
+  if (const std::optional<WindowPlacement> placement = WindowPlacementFrom(stored))
+    RestorePlacement(*window_, *placement);
   // The watch folder as it was left, watching again if it was.
   watchFolder_->StartAutoWatchFolder();
 }
 
 void AppDelegate::ArrangeTabOrder() {
-  // Tab goes from the list through the options, as a person reads them, to
-  // the two buttons; the list lets Tab go instead of moving between cells.
+  // Tab goes from the list through the adding options below it and the
+  // conversion options, as a person reads them, to the two buttons; the
+  // list lets Tab go instead of moving between cells.
   const Ui::ConversionSettingsView& options = options_->ui();
+  QWidget* adding = files_->addAccessoryView();
   const std::initializer_list<QWidget*> order{
       ui_->imageListTable,
+      adding->findChild<QWidget*>(QStringLiteral("mAddRecursiveCheckBoxButton")),
+      adding->findChild<QWidget*>(QStringLiteral("mMaintainDirCheckBoxButton")),
       options.destinationImageTypePopUpOutlet,
       options.imageResolutionPopUpOutlet,
       options.imageCompressionQuaitySliderOutlet,
@@ -211,6 +223,11 @@ void AppDelegate::RateApplicationAction() {
   QMetaObject::invokeMethod(rateApplicationObject_, &StoreRatingLink::RateApplicationAction, Qt::QueuedConnection);
 }
 
-void AppDelegate::applicationWillTerminate() { options_->WriteGeneralPrefOptions(); }
+void AppDelegate::applicationWillTerminate() {
+  options_->WriteGeneralPrefOptions();
+  QVariantMap values = WindowPlacementValues(CurrentPlacement(*window_));
+  values.insert(files_->AddOptionValues());
+  WriteGeneralPreferences(values);
+}
 
 }  // namespace pictavel

@@ -18,7 +18,8 @@
 
 namespace pictavel {
 
-ExportRunController::ExportRunController(AppDelegate& owner) : owner_(owner), handOver_(owner.handOver()) {}
+ExportRunController::ExportRunController(AppDelegate& owner)
+    : owner_(owner), handOver_(owner.handOver()), notification_(new UserNotification(this)) {}
 
 ExportRunController::~ExportRunController() = default;
 
@@ -43,8 +44,7 @@ void ExportRunController::Export() {
   const QString title = owner_.mainWindowUi()->exportButton->text();
   auto* panel = new QFileDialog(owner_.window(), title);
   panel->setObjectName(QStringLiteral("destinationPanel"));
-  // The same dialog everywhere, with its New Folder button.
-  panel->setOption(QFileDialog::DontUseNativeDialog);
+  // The desktop's own chooser where there is one: it makes new folders too.
   panel->setOption(QFileDialog::ShowDirsOnly);
   panel->setFileMode(QFileDialog::Directory);
   panel->setAcceptMode(QFileDialog::AcceptOpen);
@@ -122,7 +122,9 @@ void ExportRunController::AlertOnSuccessConversion(ExportSummary status) {
     if (!lines.isEmpty()) message += QStringLiteral("\n\n") + lines.join(u'\n');
   }
   //% "Conversion Completed"
-  DeliverUserNotification(qtTrId("Conversion Completed"), QStringLiteral("%1\n%2").arg(headline, message));
+  notification_->Deliver(qtTrId("Conversion Completed"),
+                         message.isEmpty() ? headline : QStringLiteral("%1\n%2").arg(headline, message),
+                         secondButton ? std::optional(destinationURL) : std::nullopt);
   const int answer =
       RunCustomAlertSheet(headline, message, qtTrId("OkButtonString"), secondButton, std::nullopt, owner_.window());
   if (secondButton && answer == CustomAlert::kAlternateCode) {

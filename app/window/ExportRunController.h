@@ -37,6 +37,7 @@ namespace pictavel {
 
 class AppDelegate;
 class MainThreadHandOver;
+class UserNotification;
 
 class ExportRunController : public QObject {
   Q_OBJECT
@@ -111,6 +112,7 @@ class ExportRunController : public QObject {
   AppDelegate& owner_;
   MainThreadHandOver& handOver_;
   QPointer<QFileDialog> destinationPanel_;
+  UserNotification* notification_ = nullptr;
   QDialog* exportProgressSheet_ = nullptr;
   std::unique_ptr<Ui::ExportProgressSheet> progressUi_;
   std::thread exportThread_;

@@ -1,4 +1,4 @@
-// Adding documents to the list: the Add panel, files opened by the system,
+// Adding documents to the list: the Add panels, files opened by the system,
 // and the adding batches that walk folders and open each document on a
 // thread of their own.
 #include <QCheckBox>
@@ -6,9 +6,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMainWindow>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -19,6 +20,7 @@
 #include "window/InputDocument.h"
 #include "widgets/ImageListTableView.h"
 #include "widgets/ProgressHUDView.h"
+#include "desktop/PreferencesFile.h"
 #include "pictavel/PdfDocument.h"
 #include "ui_AddAccessoryView.h"
 #include "ui_MainWindow.h"
@@ -47,10 +49,14 @@ ImageListTableView* FileListController::imageListTable() const { return owner_.m
 bool FileListController::isEmpty() const { return imageArray_->isEmpty(); }
 
 void FileListController::LoadInterface() {
-  accessoryView_ = new QWidget(owner_.window());
+  // The adding options sit right below the list, not in the Add panel: the
+  // desktop's file chooser has no room for them.
+  Ui::MainWindow& windowUi = *owner_.mainWindowUi();
+  accessoryView_ = new QWidget(windowUi.windowView);
   accessoryUi_ = std::make_unique<Ui::AddAccessoryView>();
   accessoryUi_->setupUi(accessoryView_);
-  accessoryView_->hide();
+  windowUi.windowViewLayout->insertWidget(windowUi.windowViewLayout->indexOf(windowUi.imageListTable) + 1,
+                                          accessoryView_);
 
   BuildPasswordSheet();
 
@@ -89,6 +95,7 @@ void FileListController::BuildContextMenu() {
   contextMenu_ = new QMenu(ui.imageListTable);
   contextMenu_->setObjectName(QStringLiteral("imageListContextMenu"));
   contextMenu_->addAction(ui.addToolbarItem);
+  contextMenu_->addAction(ui.addFolderMenuItem);
   contextMenu_->addSeparator();
   contextMenu_->addAction(ui.exportToolbarItem);
   contextMenu_->addAction(ui.exportAllToolbarItem);
@@ -105,13 +112,44 @@ void FileListController::AddFilesOrFolder() {
     //% "Add Documents"
     addPanel_ = new AddPanel(owner_.window(), qtTrId("OpenDialogTitle"),
                              //% "Add"
-                             qtTrId("OpenDialogButton"), accessoryView_);
+                             qtTrId("OpenDialogButton"));
     addPanel_->setObjectName(QStringLiteral("addPanel"));
     connect(addPanel_, &QDialog::finished, this, [this](int result) {
       if (result == QDialog::Accepted) AddPanelDidEnd(addPanel_->chosenURLs());
     });
   }
   addPanel_->open();
+}
+
+void FileListController::AddFolder() {
+  if (addFolderPanel_ != nullptr) return;
+  //% "Add Folder"
+  auto* panel = new QFileDialog(owner_.window(), qtTrId("AddFolderDialogTitle"));
+  panel->setObjectName(QStringLiteral("addFolderPanel"));
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setFileMode(QFileDialog::Directory);
+  panel->setOption(QFileDialog::ShowDirsOnly);
+  panel->setLabelText(QFileDialog::Accept, qtTrId("OpenDialogButton"));
+  panel->setWindowModality(Qt::WindowModal);
+  connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
+    const QList<QUrl> chosen = panel->selectedUrls();
+    if (result == QDialog::Accepted && !chosen.isEmpty()) AddPanelDidEnd({chosen.first()});
+  });
+  addFolderPanel_ = panel;
+  panel->open();
+}
+
+QVariantMap FileListController::AddOptionValues() const {
+  return {{QLatin1String(pref::kAddFromSubfolders), accessoryUi_->mAddRecursiveCheckBoxButton->isChecked()},
+          {QLatin1String(pref::kKeepFolderStructure), accessoryUi_->mMaintainDirCheckBoxButton->isChecked()}};
+}
+
+void FileListController::ShowStoredAddOptions(const QVariantMap& preferences) {
+  if (const auto recursive = BoolOf(preferences.value(QLatin1String(pref::kAddFromSubfolders))))
+    accessoryUi_->mAddRecursiveCheckBoxButton->setChecked(*recursive);
+  if (const auto keepTree = BoolOf(preferences.value(QLatin1String(pref::kKeepFolderStructure))))
+    accessoryUi_->mMaintainDirCheckBoxButton->setChecked(*keepTree);
+  AddRecursiveCheckAction();
 }
 
 void FileListController::AddPanelDidEnd(const QList<QUrl>& urls) {
@@ -125,7 +163,6 @@ void FileListController::AddRecursiveCheckAction() {
   const bool recursive = accessoryUi_->mAddRecursiveCheckBoxButton->isChecked();
   // The maintain box keeps its own state; it only takes effect with recursion.
   accessoryUi_->mMaintainDirCheckBoxButton->setEnabled(recursive);
-  accessoryUi_->mMaintainDirEditBox->setEnabled(recursive);
 }
 
 void FileListController::OpenFiles(const QStringList& paths) {

@@ -1,4 +1,5 @@
-// The list of documents to convert: the Add panel and its accessory view,
+// The list of documents to convert: the Add panels and the adding options
+// beside the list,
 // the adding threads that open each document (asking for its password when
 // it has one), the table with its sorting, selection, removal, drops and
 // context menu.
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <atomic>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "window/FileListItem.h"
 
 class QAbstractButton;
+class QFileDialog;
 class QMenu;
 class QWidget;
 
@@ -50,8 +53,8 @@ class FileListController : public QObject {
   explicit FileListController(AppDelegate& owner);
   ~FileListController() override;
 
-  // Makes the list's model, the table's look, the spinner, the accessory
-  // view, the password sheet and the context menu.
+  // Makes the list's model, the table's look, the spinner, the adding
+  // options below the list, the password sheet and the context menu.
   void LoadInterface();
   // Waits for the adding threads, which stop at their next step once the
   // hand-over is shut down.
@@ -66,10 +69,16 @@ class FileListController : public QObject {
 
   // --- Adding documents (FileListController.cpp)
   void AddFilesOrFolder();
-  // The Add panel ended with OK on `urls`: a batch with the accessory view's
-  // options, appending.
+  // Add Folder: a folder chooser, the desktop's own where there is one.
+  void AddFolder();
+  // The Add panel ended with OK on `urls`: a batch with the adding options,
+  // appending.
   void AddPanelDidEnd(const QList<QUrl>& urls);
   void AddRecursiveCheckAction();
+  // The adding options as stored in the general preferences, and put back
+  // from them (an absent value keeps the box as it is).
+  QVariantMap AddOptionValues() const;
+  void ShowStoredAddOptions(const QVariantMap& preferences);
   // The program was asked to open these files (arguments, a second start).
   void OpenFiles(const QStringList& paths);
   // Starts an adding thread; without `index` the batch appends at the
@@ -131,8 +140,9 @@ class FileListController : public QObject {
   ProgressHUDView* addSpinView_ = nullptr;
   QMenu* contextMenu_ = nullptr;
 
-  // Add panel and its accessory view
+  // Add panels and the adding options
   QPointer<AddPanel> addPanel_;
+  QPointer<QFileDialog> addFolderPanel_;
   QWidget* accessoryView_ = nullptr;
   std::unique_ptr<Ui::AddAccessoryView> accessoryUi_;
 

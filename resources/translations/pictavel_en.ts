@@ -19,6 +19,10 @@
         <source>All files (*)</source>
         <translation>All files (*)</translation>
     </message>
+    <message id="AddFolderDialogTitle">
+        <source>Add Folder</source>
+        <translation>Add Folder</translation>
+    </message>
     <message id="PasswordAlertMsg">
         <source>“%1” is protected. Enter its password to add it to the list.</source>
         <translation>“%1” is protected. Enter its password to add it to the list.</translation>
@@ -122,6 +126,10 @@
     <message id="OpenDestinationTitle">
         <source>Open Destination</source>
         <translation>Open Destination</translation>
+    </message>
+    <message id="NotificationOpenFolderAction">
+        <source>Open Folder</source>
+        <translation>Open Folder</translation>
     </message>
     <message id="SuccessfullConvertMsg">
         <source>All documents were converted.</source>

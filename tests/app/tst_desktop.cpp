@@ -322,6 +322,11 @@ void DesktopTest::tabLeavesTheList() {
   table->setFocus();
   QTRY_VERIFY(table->hasFocus());
   auto* options = Find<QGroupBox>(*delegate_, "conversionSettingsViewOutlet");
+  // The adding options below the list come first, as they are read.
+  for (const char* name : {"mAddRecursiveCheckBoxButton", "mMaintainDirCheckBoxButton"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
+  }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QWidget* next = QApplication::focusWidget();
   QVERIFY(next != nullptr && next != table);

@@ -3,6 +3,7 @@
 // and its notification, dragging rows out, and quitting while an export
 // runs. Exports use real corpus documents at low resolutions.
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImageReader>
@@ -34,12 +35,28 @@ class FakeNotifications : public QObject {
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
  public:
   QStringList received;  // summary, a line break, the body
+  QStringList icons;     // app_icon, then the image-path hint
+  QList<QStringList> actions;
+  uint lastId = 0;  // never reused, as the service does
  public slots:
-  uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
-              const QVariantMap&, int) {
+  uint Notify(const QString&, uint, const QString& icon, const QString& summary, const QString& body,
+              const QStringList& offered, const QVariantMap& hints, int) {
     received << summary + u'\n' + body;
-    return uint(received.size());
+    icons << icon << hints.value(QStringLiteral("image-path")).toString();
+    actions << offered;
+    return ++lastId;
   }
+};
+
+// Stands in for the file manager on the same bus: records the folders it
+// is asked to open.
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+ public:
+  QStringList shownFolders;
+ public slots:
+  void ShowFolders(const QStringList& uris, const QString&) { shownFolders << uris; }
 };
 
 // What one export showed at its end.
@@ -131,6 +148,7 @@ class ExportTest : public QObject {
   std::unique_ptr<AppDelegate> delegate_;
   std::unique_ptr<QProcess> bus_;
   FakeNotifications notifications_;
+  FakeFileManager fileManager_;
   bool notificationsListening_ = false;
 };
 
@@ -149,6 +167,9 @@ void ExportTest::initTestCase() {
     QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications_,
                                QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager_,
+                               QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     notificationsListening_ = true;
   }
   config_ = std::make_unique<TemporaryConfig>();
@@ -167,6 +188,9 @@ void ExportTest::init() {
   // let it land before starting afresh, or it is counted against this test.
   if (notificationsListening_) QTest::qWait(500);
   notifications_.received.clear();
+  notifications_.icons.clear();
+  notifications_.actions.clear();
+  fileManager_.shownFolders.clear();
 }
 
 void ExportTest::cleanup() {
@@ -560,8 +584,23 @@ void ExportTest::closingReport() {
       answer == u"Open Destination" ? QList<QUrl>{QUrl::fromLocalFile(destination)} : QList<QUrl>{};
   QCOMPARE(opened.urls, expectedOpened);
   if (notificationsListening_) {
-    QTRY_COMPARE(notifications_.received,
-                 QStringList{QStringLiteral("Conversion Completed\n%1\n%2").arg(headline, report.message)});
+    // The body ends with its last line, not a line break.
+    const QString body = report.message.isEmpty() ? headline : headline + u'\n' + report.message;
+    QTRY_COMPARE(notifications_.received, QStringList{QStringLiteral("Conversion Completed\n") + body});
+    QCOMPARE(notifications_.icons, QStringList(2, QStringLiteral("org.pictavel.Pictavel")));
+    // Where there are images, the notification opens their folder.
+    const bool offersFolder = buttons.contains(QStringLiteral("Open Destination"));
+    QCOMPARE(notifications_.actions.value(0).contains(QStringLiteral("open-folder")), offersFolder);
+    QDBusMessage invoked = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                      QStringLiteral("org.freedesktop.Notifications"),
+                                                      QStringLiteral("ActionInvoked"));
+    invoked << notifications_.lastId << QStringLiteral("open-folder");
+    QVERIFY(QDBusConnection(QStringLiteral("service")).send(invoked));
+    const QStringList expectedFolders =
+        offersFolder ? QStringList{QUrl::fromLocalFile(destination).toString()} : QStringList{};
+    if (offersFolder) QTRY_COMPARE(fileManager_.shownFolders, expectedFolders);
+    QTest::qWait(100);
+    QCOMPARE(fileManager_.shownFolders, expectedFolders);
   }
 }
 

@@ -44,8 +44,9 @@ class FileListTest : public QObject {
   void commandStates_data();
   void commandStates();
   void revealNeedsExactlyOneRow();
-  void addPanelCarriesTheAccessoryView();
+  void addingOptionsSitBesideTheList();
   void addPanelAddsTheChosenFiles();
+  void addFolderAddsItsDocuments();
   void addingFolder_data();
   void addingFolder();
   void itemKeysAndCells_data();
@@ -104,6 +105,7 @@ void FileListTest::commandStates() {
     QCOMPARE(Find<QAction>(*delegate_, name)->isEnabled(), remove);
   }
   QCOMPARE(Find<QAction>(*delegate_, "addToolbarItem")->isEnabled(), add);
+  QCOMPARE(Find<QAction>(*delegate_, "addFolderMenuItem")->isEnabled(), add);
   QVERIFY(!Find<QAction>(*delegate_, "revealInFinderContextMenuItem")->isEnabled() || remove);
 
   // Menus and the context menu offer the same commands in the same states.
@@ -135,18 +137,23 @@ void FileListTest::revealNeedsExactlyOneRow() {
   QVERIFY(!reveal->isEnabled());
 }
 
-void FileListTest::addPanelCarriesTheAccessoryView() {
+// The adding options live in the window, where the desktop's own file
+// chooser cannot hide them, and the Add panel may be the desktop's chooser.
+void FileListTest::addingOptionsSitBesideTheList() {
+  QWidget* options = delegate_->files().addAccessoryView();
+  QVERIFY(options->isVisible());
+  QCOMPARE(options->window(), delegate_->window());
   Find<QAction>(*delegate_, "addToolbarItem")->trigger();
   QFileDialog* panel = nullptr;
   QTRY_VERIFY((panel = delegate_->window()->findChild<QFileDialog*>(QStringLiteral("addPanel"))) != nullptr &&
               panel->isVisible());
   QCOMPARE(panel->windowTitle(), QStringLiteral("Add Documents"));
   QCOMPARE(panel->windowModality(), Qt::WindowModal);
-  QVERIFY(delegate_->files().addAccessoryView()->isVisible());
-  QVERIFY(panel->isAncestorOf(delegate_->files().addAccessoryView()));
+  QVERIFY(!panel->testOption(QFileDialog::DontUseNativeDialog));
+  QVERIFY(!panel->isAncestorOf(options));
   // Recursion off: the tree box cannot be used, but keeps its state.
-  auto* recursive = delegate_->files().addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mAddRecursiveCheckBoxButton"));
-  auto* maintain = delegate_->files().addAccessoryView()->findChild<QCheckBox*>(QStringLiteral("mMaintainDirCheckBoxButton"));
+  auto* recursive = options->findChild<QCheckBox*>(QStringLiteral("mAddRecursiveCheckBoxButton"));
+  auto* maintain = options->findChild<QCheckBox*>(QStringLiteral("mMaintainDirCheckBoxButton"));
   maintain->setChecked(true);
   recursive->setChecked(false);
   QVERIFY(!maintain->isEnabled());
@@ -154,6 +161,13 @@ void FileListTest::addPanelCarriesTheAccessoryView() {
   panel->reject();
   QTRY_VERIFY(!panel->isVisible());
   QCOMPARE(delegate_->RunningAddingBatches(), 0);
+  // Stored as they are, and put back from what was stored.
+  const QVariantMap values = delegate_->files().AddOptionValues();
+  recursive->setChecked(true);
+  maintain->setChecked(false);
+  delegate_->files().ShowStoredAddOptions(values);
+  QVERIFY(!recursive->isChecked());
+  QVERIFY(maintain->isChecked() && !maintain->isEnabled());
 }
 
 // Choosing plain files goes through the dialog's own accept, which reports
@@ -169,6 +183,22 @@ void FileListTest::addPanelAddsTheChosenFiles() {
   QTRY_VERIFY(!panel->isVisible());
   QVERIFY(WaitForBatches(*delegate_));
   QCOMPARE(delegate_->fileList()->rowCount(), 1);
+}
+
+// Folders, which the desktop's file chooser cannot pick next to files, have
+// a command of their own.
+void FileListTest::addFolderAddsItsDocuments() {
+  QTemporaryDir tree;
+  QVERIFY(CopyCorpus(QStringLiteral("rotate-inherited-90.pdf"), QDir(tree.path()).filePath(QStringLiteral("a.pdf"))));
+  Find<QAction>(*delegate_, "addFolderMenuItem")->trigger();
+  QFileDialog* panel = nullptr;
+  QTRY_VERIFY((panel = delegate_->window()->findChild<QFileDialog*>(QStringLiteral("addFolderPanel"))) != nullptr &&
+              panel->isVisible());
+  QVERIFY(!panel->testOption(QFileDialog::DontUseNativeDialog));
+  panel->setDirectory(tree.path());
+  QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
+  QVERIFY(WaitForBatches(*delegate_));
+  QCOMPARE(ListedPaths(*delegate_), QStringList{QDir(tree.path()).filePath(QStringLiteral("a.pdf"))});
 }
 
 void FileListTest::addingFolder_data() {
