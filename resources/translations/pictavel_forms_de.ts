@@ -19,6 +19,10 @@
         <source>The images of documents found in sub-folders go into the same sub-folders of the destination folder.</source>
         <translation>Die Bilder von Dokumenten aus Unterordnern kommen in die gleichen Unterordner des Zielordners.</translation>
     </message>
+    <message>
+        <source>Folders added to the list are searched through their sub-folders too</source>
+        <translation>Ordner, die zur Liste hinzugefügt werden, werden auch in ihren Unterordnern durchsucht</translation>
+    </message>
 </context>
 <context>
     <name>ConversionSettingsView</name>
@@ -267,6 +271,14 @@
     <message>
         <source>Watch Folder…</source>
         <translation>Überwachter Ordner…</translation>
+    </message>
+    <message>
+        <source>Add Folder…</source>
+        <translation>Ordner hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Add the documents of a folder to the list</source>
+        <translation>Die Dokumente eines Ordners zur Liste hinzufügen</translation>
     </message>
 </context>
 <context>

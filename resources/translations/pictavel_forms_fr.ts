@@ -19,6 +19,10 @@
         <source>The images of documents found in sub-folders go into the same sub-folders of the destination folder.</source>
         <translation>Les images des documents trouvés dans des sous-dossiers vont dans les mêmes sous-dossiers du dossier de destination.</translation>
     </message>
+    <message>
+        <source>Folders added to the list are searched through their sub-folders too</source>
+        <translation>Les dossiers ajoutés à la liste sont aussi parcourus dans leurs sous-dossiers</translation>
+    </message>
 </context>
 <context>
     <name>ConversionSettingsView</name>
@@ -267,6 +271,14 @@
     <message>
         <source>Watch Folder…</source>
         <translation>Dossier surveillé…</translation>
+    </message>
+    <message>
+        <source>Add Folder…</source>
+        <translation>Ajouter un dossier…</translation>
+    </message>
+    <message>
+        <source>Add the documents of a folder to the list</source>
+        <translation>Ajouter à la liste les documents d’un dossier</translation>
     </message>
 </context>
 <context>

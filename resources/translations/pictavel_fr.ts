@@ -227,5 +227,13 @@
         <source>… and %1 more</source>
         <translation>… et %1 de plus</translation>
     </message>
+    <message id="AddFolderDialogTitle">
+        <source>Add Folder</source>
+        <translation>Ajouter un dossier</translation>
+    </message>
+    <message id="NotificationOpenFolderAction">
+        <source>Open Folder</source>
+        <translation>Ouvrir le dossier</translation>
+    </message>
 </context>
 </TS>
