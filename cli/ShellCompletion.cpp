@@ -100,6 +100,9 @@ std::string Names(const CompletedOption& option, std::string_view separator) {
 }
 
 std::string BashScript() {
+  // Names of files and folders split at line ends only, so that one with a
+  // space stays one answer.
+  const std::string kLines = "local IFS=$'\\n'; ";
   const std::vector<CompletedOption> options = Options();
   std::vector<std::string> everyName;
   std::string cases;
@@ -115,8 +118,8 @@ std::string BashScript() {
       case ValueKind::Keyword:
         cases += "COMPREPLY=($(compgen -W " + SingleQuoted(Joined(option.keywords, " ")) + " -- \"$cur\"))";
         break;
-      case ValueKind::Folder: cases += "COMPREPLY=($(compgen -d -- \"$cur\"))"; break;
-      case ValueKind::File: cases += "COMPREPLY=($(compgen -f -- \"$cur\"))"; break;
+      case ValueKind::Folder: cases += kLines + "COMPREPLY=($(compgen -d -- \"$cur\"))"; break;
+      case ValueKind::File: cases += kLines + "COMPREPLY=($(compgen -f -- \"$cur\"))"; break;
       default: cases += "COMPREPLY=()"; break;
     }
     cases += "\n      return ;;\n";
@@ -138,7 +141,7 @@ std::string BashScript() {
          "    COMPREPLY=($(compgen -W " + SingleQuoted(Joined(everyName, " ")) + " -- \"$cur\"))\n"
          "    return\n"
          "  fi\n"
-         "  COMPREPLY=($(compgen -f -X '!*.[pP][dD][fF]' -- \"$cur\") $(compgen -d -- \"$cur\"))\n"
+         "  " + kLines + "COMPREPLY=($(compgen -f -X '!*.[pP][dD][fF]' -- \"$cur\") $(compgen -d -- \"$cur\"))\n"
          "}\n"
          "complete -o filenames -F _pictavel_convert pictavel-convert\n";
 }

@@ -42,7 +42,7 @@ class Completion : public testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir_.path() / "scans");
-    for (const char* file : {"report.pdf", "notes.txt"}) std::ofstream(dir_.path() / file) << "x";
+    for (const char* file : {"report.pdf", "notes.txt", "two words.pdf"}) std::ofstream(dir_.path() / file) << "x";
   }
 
   // Writes the script as the build does: the converter prints it.
@@ -87,7 +87,7 @@ TEST_F(Completion, BashOffersOptionsTypesFoldersAndDocuments) {
       {{"-o", ""}, {"scans"}, {"report.pdf", "notes.txt"}},
       {{"--report", ""}, {"notes.txt", "report.pdf"}, {}},
       {{"--pages", ""}, {}, {"report.pdf", "scans"}},
-      {{"-r", "20", ""}, {"report.pdf", "scans"}, {"notes.txt"}},
+      {{"-r", "20", ""}, {"report.pdf", "two words.pdf", "scans"}, {"notes.txt", "two"}},
   };
   for (const Case& c : cases) {
     const std::set<std::string> answers = Bash(c.words);
