@@ -124,7 +124,15 @@ TEST_F(Completion, EveryShellIsToldOfEveryOptionAndTheShellsLoadTheScripts) {
   const std::string bashCheck = "bash -n " + Quoted(Script("bash").string());
   EXPECT_TRUE(RunCommand(bashCheck).has_value());
   if (Installed("zsh")) {
-    EXPECT_TRUE(RunCommand("zsh -n " + Quoted(Script("zsh").string())).has_value());
+    // compinit finds the file by its name and its #compdef line.
+    const fs::path folder = dir_.path() / "zsh";
+    fs::create_directory(folder);
+    fs::rename(Script("zsh"), folder / "_pictavel-convert");
+    const std::string zsh = "fpath=(" + Quoted(folder.string()) + " $fpath); autoload -U compinit; compinit -u -d " +
+                            Quoted((dir_.path() / "zcompdump").string()) +
+                            "; [[ ${_comps[pictavel-convert]} == _pictavel-convert ]]";
+    EXPECT_TRUE(RunCommand("zsh -n " + Quoted((folder / "_pictavel-convert").string())).has_value());
+    EXPECT_TRUE(RunCommand("zsh -f -c " + Quoted(zsh)).has_value());
   }
   if (!Installed("fish")) GTEST_SKIP() << "fish is not installed";
   const std::string fish = "cd " + Quoted(dir_.path().string()) + " && fish --no-config -c " +
