@@ -49,23 +49,23 @@ ValueKind KindOf(std::string_view form, const std::vector<std::string>& keywords
 std::vector<CompletedOption> Options() {
   std::vector<CompletedOption> options;
   for (const auto* group : OptionGroups()) {
-    for (const OptionSpec& spec : *group) {
-      if (spec.hidden) continue;
-      CompletedOption option{std::string(spec.shortName), std::string(spec.longName), {}, ValueKind::None, {}};
-      if (!spec.help.empty()) {
-        const std::string_view text = spec.help.front().text;
+    for (const OptionSpec& row : *group) {
+      if (row.hidden) continue;
+      CompletedOption option{std::string(row.shortName), std::string(row.longName), {}, ValueKind::None, {}};
+      if (!row.help.empty()) {
+        const std::string_view text = row.help.front().text;
         option.summary = std::string(text.substr(0, text.find('\n')));
         // The line goes on in --help; alone, it ends where its words do.
         while (!option.summary.empty() && std::string_view(";:,").find(option.summary.back()) != std::string_view::npos) {
           option.summary.pop_back();
         }
       }
-      if (spec.takesValue) {
+      if (row.takesValue) {
         option.kind = ValueKind::Free;
-        for (const OptionHelp& help : spec.help) {
+        for (const OptionHelp& help : row.help) {
           for (std::string& word : Keywords(help.form)) option.keywords.push_back(std::move(word));
         }
-        if (!spec.help.empty()) option.kind = KindOf(spec.help.front().form, option.keywords);
+        if (!row.help.empty()) option.kind = KindOf(row.help.front().form, option.keywords);
       }
       options.push_back(std::move(option));
     }
@@ -146,7 +146,7 @@ std::string BashScript() {
          "complete -o filenames -F _pictavel_convert pictavel-convert\n";
 }
 
-// Brackets and colons end the parts of an _arguments spec.
+// Brackets and colons end the parts of an _arguments entry.
 std::string ZshDescription(std::string_view text) {
   std::string description;
   for (const char c : text) {
@@ -162,7 +162,7 @@ std::string ZshDescription(std::string_view text) {
 }
 
 std::string ZshScript() {
-  std::string specs;
+  std::string entries;
   for (const CompletedOption& option : Options()) {
     std::string action;
     switch (option.kind) {
@@ -177,10 +177,10 @@ std::string ZshScript() {
     description.append(ZshDescription(option.summary)).append("]").append(action);
     const bool value = option.kind != ValueKind::None;
     if (option.shortName.empty()) {
-      specs += "  " + SingleQuoted(option.longName + (value ? "=" : "") + description) + " \\\n";
+      entries += "  " + SingleQuoted(option.longName + (value ? "=" : "") + description) + " \\\n";
     } else {
       // Given either way, the option is offered once: (-t --type){-t+,--type=}.
-      specs += "  " + SingleQuoted("(" + option.shortName + " " + option.longName + ")") + "{" + option.shortName +
+      entries += "  " + SingleQuoted("(" + option.shortName + " " + option.longName + ")") + "{" + option.shortName +
                (value ? "+" : "") + "," + option.longName + (value ? "=" : "") + "}" + SingleQuoted(description) +
                " \\\n";
     }
@@ -188,7 +188,7 @@ std::string ZshScript() {
   return "#compdef pictavel-convert\n"
          "# zsh completion for pictavel-convert, written from its option table\n"
          "_arguments -S \\\n" +
-         specs + "  '*:PDF document:_files -g \"*.(pdf|PDF)\"'\n";
+         entries + "  '*:PDF document:_files -g \"*.(pdf|PDF)\"'\n";
 }
 
 std::string FishScript() {
