@@ -15,9 +15,6 @@ CommandLine DefaultCommandLine() {
   options.resolution = 200;
   options.compressionQuality = 0.8;
   options.colorModel = ColorModel::RGB;
-  options.pageRangeType = PageRange::All;
-  options.pageRangeStart = 1;
-  options.pageRangeEnd = 1;
   return commandLine;
 }
 
@@ -43,11 +40,24 @@ std::string FinishStandardStreams(CommandLine& commandLine) {
   return {};
 }
 
+// -f and -l make one range, and say the same as --pages does.
+std::string FinishPages(OptionParseState& state) {
+  if (!state.firstPage && !state.lastPage) return {};
+  if (state.pagesGiven) return "--pages cannot be combined with -f or -l: give the pages one way";
+  const PageSpan span{state.firstPage.value_or(1), state.lastPage.value_or(kToTheLastPage)};
+  if (span.Count() == 0) {
+    return "-f " + std::to_string(span.first) + " comes after -l " + std::to_string(span.last);
+  }
+  state.commandLine.request.options.pages = PageSet({span});
+  return {};
+}
+
 // Everything that can only be judged once every argument has been read.
 std::string FinishCommandLine(OptionParseState& state) {
   CommandLine& commandLine = state.commandLine;
   if (state.unitGiven && !state.sizeGiven) return "--unit needs --width or --height";
   if (state.sizeGiven && !state.unitGiven) commandLine.request.resizeOptions.sizeUnit = SizeUnit::Pixels;
+  if (std::string error = FinishPages(state); !error.empty()) return error;
   // Quality is only meaningful for the lossy types.
   if (!ImageTypeHas(commandLine.request.options.imageType, kImageLossy)) {
     commandLine.request.options.compressionQuality = 0.0;
@@ -63,7 +73,7 @@ std::string FinishCommandLine(OptionParseState& state) {
   return FinishStandardStreams(commandLine);
 }
 
-// "  -t, --type TYPE" or "      --pages all|N|A-B", then the text from the
+// "  -t, --type TYPE" or "      --pages SET", then the text from the
 // column of descriptions, or two spaces after a longer head.
 std::string HelpLines(const OptionSpec& option, const OptionHelp& help) {
   constexpr std::size_t kTextColumn = 25;
@@ -162,7 +172,7 @@ std::string UsageText() {
          "\n"
          "Examples:\n"
          "  pictavel-convert -t png -r 150 -o pages report.pdf\n"
-         "  pictavel-convert -t tiff-multipage --pages 2-5 -o scans scan.pdf\n"
+         "  pictavel-convert -t tiff-multipage --pages 1,3-5,9- -o scans scan.pdf\n"
          "  cat report.pdf | pictavel-convert -t png --pages 3 -o - - > page-3.png\n"
          "  find archive -name '*.pdf' -print0 |\n"
          "      pictavel-convert -0 --files-from - --resume -o images\n"

@@ -13,10 +13,11 @@
 
 namespace pictavel::cli {
 
-enum class Action { Convert, ShowHelp, ShowVersion };
+enum class Action { Convert, ShowHelp, ShowVersion, ShowCompletion };
 
 struct CommandLine {
   Action action = Action::Convert;
+  std::string completionShell;  // bash, zsh or fish, for ShowCompletion
   // The request template: every per-document field (source, folder,
   // password, progress) is left empty and filled for each document.
   ImageConversion request;

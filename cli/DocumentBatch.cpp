@@ -182,8 +182,10 @@ class Batch {
     // The report line first: whoever saw the result line finds it there.
     if (batch_.report) {
       batch_.report->Write({file.string(), outcome.status, outcome.document.pagesWritten,
-                            outcome.document.failedPages, outcome.document.reason, seconds.count()});
+                            outcome.document.failedPages, outcome.document.reason, seconds.count(),
+                            outcome.document.pagesLeftOut});
     }
+    if (!outcome.document.warning.empty()) display_.ReportWarning(file.string(), outcome.document.warning);
 
     if (outcome.status == "converted") {
       display_.ReportConverted(file.string(), outcome.document.folder.string(), outcome.document.note);

@@ -6,6 +6,7 @@
 
 #include "Interrupt.h"
 #include "KeepTree.h"
+#include "PageSetText.h"
 #include "StandardStreams.h"
 #include "pictavel/DocumentJob.h"
 #include "pictavel/PdfDocument.h"
@@ -34,21 +35,6 @@ PasswordChoice FromPasswordSource(const PasswordSource& passwords, const std::st
   };
 }
 
-std::string PagesText(std::int64_t first, std::int64_t last) {
-  return first == last ? "page " + std::to_string(first)
-                       : "pages " + std::to_string(first) + "-" + std::to_string(last);
-}
-
-// What the user asked for when it differs from what the document allowed.
-std::string ClampNote(const ImageConversionOptions& options, const ConversionReport& report) {
-  if (options.pageRangeType != PageRange::OnePage && options.pageRangeType != PageRange::Range) return {};
-  const std::int64_t askedLast = options.pageRangeType == PageRange::OnePage ? options.pageRangeStart
-                                                                             : options.pageRangeEnd;
-  if (report.firstPage == options.pageRangeStart && report.lastPage == askedLast) return {};
-  return "converted " + PagesText(report.firstPage, report.lastPage) + " of " + std::to_string(report.pageCount) +
-         "; the document has no " + PagesText(options.pageRangeStart, askedLast);
-}
-
 // The planned pages that were neither written nor failed themselves: a
 // failed page ends the run, and the pages after it, or still waiting for a
 // worker, or drawn at the same time, are dropped. Spans, not pages: a
@@ -59,12 +45,15 @@ std::vector<PageSpan> PagesNotConverted(const ConversionReport& report, bool wri
   for (const PageFailure& failure : report.failedPages) done.push_back(failure.pageNumber);
   std::sort(done.begin(), done.end());
   std::vector<PageSpan> spans;
-  std::int64_t next = report.firstPage;
-  for (const std::int64_t page : done) {
-    if (page > next) spans.push_back({next, page - 1});
-    next = std::max(next, page + 1);
+  auto page = done.begin();
+  for (const PageSpan& planned : report.plan.pages) {
+    std::int64_t next = planned.first;
+    for (; page != done.end() && *page <= planned.last; ++page) {
+      if (*page > next) spans.push_back({next, *page - 1});
+      next = std::max(next, *page + 1);
+    }
+    if (next <= planned.last) spans.push_back({next, planned.last});
   }
-  if (next <= report.lastPage) spans.push_back({next, report.lastPage});
   return spans;
 }
 
@@ -140,16 +129,16 @@ DocumentOutcome ConvertDocument(const std::filesystem::path& file, const RunSett
   const DocumentResult result = job.Convert();
   const ConversionReport& report = result.report;
   outcome.pagesWritten = report.pagesWritten;
+  outcome.pagesLeftOut = report.plan.leftOut;
+  // A document with none of the pages fails, saying so.
+  if (!report.plan.pages.empty()) outcome.warning = LeftOutWarning(report.plan.leftOut, report.pageCount);
   for (const PageFailure& failure : report.failedPages) outcome.failedPages.push_back(failure.pageNumber);
   // A run cut short by a signal may still count as converted: pages never
   // handed out do not count as failed in the engine, but the document is
   // incomplete.
   const bool interrupted = InterruptRequested() && result.status == DocumentStatus::Converted;
   if (result.status == DocumentStatus::Converted && !interrupted) {
-    outcome.note = ClampNote(settings.request.options, report);
-    if (report.repaired) {
-      outcome.note += std::string(outcome.note.empty() ? "" : "; ") + "the file was damaged and has been repaired";
-    }
+    if (report.repaired) outcome.note = "the file was damaged and has been repaired";
     outcome.converted = true;
     return outcome;
   }

@@ -33,6 +33,8 @@ struct DocumentOutcome {
   std::string reason;      // why not, for a document that was not converted
   std::filesystem::path folder;  // where its files went
   std::string note;        // for a converted document: what the user should know
+  std::string warning;     // pages asked for that the document does not have
+  std::vector<PageSpan> pagesLeftOut;
   std::int64_t pagesInRun = 0;
   std::int64_t pagesWritten = 0;
   std::vector<std::int64_t> failedPages;

@@ -47,6 +47,17 @@ std::string ImageTypeList() {
   return list + "\n      (*) no encoder on this system: the type is refused\n";
 }
 
+std::vector<std::string_view> WritableImageTypeNames() {
+  std::vector<std::string_view> names;
+  for (const ImageFormat& format : ImageFormats()) {
+    if (!ImageTypeHasEncoder(format.type)) continue;
+    for (std::string_view name : format.names) {
+      if (!name.empty()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
 bool ImageTypeHasEncoder(ImageType type) { return CanWriteImageType(type); }
 
 }  // namespace pictavel::cli

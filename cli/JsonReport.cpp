@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PageSetText.h"
 #include "pictavel/TextEscape.h"
 
 namespace pictavel::cli {
@@ -27,9 +28,10 @@ std::string ReportLine(const DocumentReport& report) {
     if (i > 0) line += ',';
     line += std::to_string(report.failedPages[i]);
   }
+  line += "],\"pages_left_out\":" + JsonString(report.pagesLeftOut.empty() ? "" : PageSpansText(report.pagesLeftOut));
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.3f", std::isfinite(report.seconds) ? report.seconds : 0.0);
-  line += "],\"reason\":" + JsonString(report.reason) + ",\"seconds\":" + seconds + "}\n";
+  line += ",\"reason\":" + JsonString(report.reason) + ",\"seconds\":" + seconds + "}\n";
   return line;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pictavel/PageSet.h"
+
 namespace pictavel::cli {
 
 struct DocumentReport {
@@ -20,6 +22,7 @@ struct DocumentReport {
   std::vector<std::int64_t> failedPages;
   std::string reason;  // empty for a converted document
   double seconds = 0.0;
+  std::vector<PageSpan> pagesLeftOut{};  // asked for, beyond the document's end
 };
 
 // The JSON text of a string, escaped as EscapedText does, so that no file

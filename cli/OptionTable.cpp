@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ImageTypeNames.h"
+#include "PageSetText.h"
 
 namespace pictavel::cli {
 namespace {
@@ -23,25 +24,11 @@ std::optional<Number> ParseNumber(std::string_view text) {
   return value;
 }
 
-std::string ParsePages(ImageConversionOptions& options, std::string_view text) {
-  if (text == "all") {
-    options.pageRangeType = PageRange::All;
-    return {};
-  }
-  const auto dash = text.find('-');
-  if (dash == std::string_view::npos) {
-    const auto page = ParseNumber<std::int64_t>(text);
-    if (!page || *page < 1) return "expected all, a page number N or a range A-B";
-    options.pageRangeType = PageRange::OnePage;
-    options.pageRangeStart = options.pageRangeEnd = *page;
-    return {};
-  }
-  const auto first = ParseNumber<std::int64_t>(text.substr(0, dash));
-  const auto last = ParseNumber<std::int64_t>(text.substr(dash + 1));
-  if (!first || !last || *first < 1 || *last < *first) return "expected a range A-B with 1 <= A <= B";
-  options.pageRangeType = PageRange::Range;
-  options.pageRangeStart = *first;
-  options.pageRangeEnd = *last;
+// -f and -l: the first and the last page, each on its own or both.
+std::string ParseEndPage(std::optional<std::int64_t>& field, std::string_view text) {
+  const auto page = ParseNumber<std::int64_t>(text);
+  if (!page || *page < 1) return "expected a page number, 1 or more";
+  field = *page;
   return {};
 }
 
@@ -128,9 +115,25 @@ const std::vector<OptionSpec>& ImageOptions() {
          "a sixth smaller on pages of text, in about twice\n"
          "the time; the pixels are the same"}}},
       {"", "--pages", true,
-       [](OptionParseState& s, std::string_view v) { return ParsePages(s.commandLine.request.options, v); },
-       {{"all|N|A-B",
-         "all pages (default), page N, or pages A to B"}}},
+       [](OptionParseState& s, std::string_view v) {
+         s.pagesGiven = true;
+         return ParsePageSet(v, s.commandLine.request.options.pages);
+       },
+       {{"SET",
+         "the pages to convert: all (default), or a comma list\n"
+         "of pages N, ranges A-B and ranges A- to the last page,\n"
+         "as in 1,3,5-7,12-. Pages past the document's end are\n"
+         "left out with a warning; a document that has none of\n"
+         "them fails"}}},
+      {"-f", "--first-page", true,
+       [](OptionParseState& s, std::string_view v) { return ParseEndPage(s.firstPage, v); },
+       {{"N",
+         "convert from page N on (with -l: pages N to M)"}}},
+      {"-l", "--last-page", true,
+       [](OptionParseState& s, std::string_view v) { return ParseEndPage(s.lastPage, v); },
+       {{"M",
+         "convert up to page M; -f and -l are not given with\n"
+         "--pages"}}},
       {"", "--color", true,
        [](OptionParseState& s, std::string_view v) {
          return ParseKeyword(kColorNames, s.commandLine.request.options.colorModel, v, "rgb, cmyk or gray");
@@ -357,7 +360,8 @@ const std::vector<OptionSpec>& ArchiveOptions() {
        },
        {{"FILE",
          "append one JSON line per document to FILE (path, status,\n"
-         "pages_written, failed_pages, reason, seconds)"}}},
+         "pages_written, failed_pages, pages_left_out, reason,\n"
+         "seconds)"}}},
   };
   return options;
 }
@@ -371,13 +375,28 @@ const std::vector<OptionSpec>& InformationOptions() {
       {"-V", "--version", false, Switch([](CommandLine& c) { c.action = Action::ShowVersion; }),
        {{"",
          "show the version and exit"}}},
+      // The build writes the shells' completion files with it.
+      {"", "--completion", true,
+       [](OptionParseState& s, std::string_view v) -> std::string {
+         if (v != "bash" && v != "zsh" && v != "fish") return "expected bash, zsh or fish";
+         s.commandLine.action = Action::ShowCompletion;
+         s.commandLine.completionShell = std::string(v);
+         return {};
+       },
+       {},
+       true},
   };
   return options;
 }
 
+const std::vector<const std::vector<OptionSpec>*>& OptionGroups() {
+  static const std::vector<const std::vector<OptionSpec>*> groups{
+      &ImageOptions(), &RunOptions(), &WatchFolderOptions(), &ArchiveOptions(), &InformationOptions()};
+  return groups;
+}
+
 const OptionSpec* FindOption(std::string_view name) {
-  for (const auto* group : {&ImageOptions(), &RunOptions(), &WatchFolderOptions(), &ArchiveOptions(),
-                            &InformationOptions()}) {
+  for (const auto* group : OptionGroups()) {
     const auto found = std::find_if(group->begin(), group->end(), [&](const OptionSpec& o) {
       return name == o.longName || (!o.shortName.empty() && name == o.shortName);
     });

@@ -3,7 +3,9 @@
 // lists them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,9 @@ struct OptionParseState {
   CommandLine& commandLine;
   bool sizeGiven = false;
   bool unitGiven = false;
+  bool pagesGiven = false;
+  std::optional<std::int64_t> firstPage = std::nullopt;  // -f
+  std::optional<std::int64_t> lastPage = std::nullopt;   // -l
 };
 
 // A handler answers an error text, empty when the value was taken.
@@ -33,6 +38,7 @@ struct OptionSpec {
   bool takesValue;
   OptionHandler handler;
   std::vector<OptionHelp> help;  // one entry a way of giving the option; none: told with another
+  bool hidden = false;  // for tools, not people: neither --help nor the shells offer it
 };
 
 const std::vector<OptionSpec>& ImageOptions();
@@ -40,6 +46,9 @@ const std::vector<OptionSpec>& RunOptions();
 const std::vector<OptionSpec>& WatchFolderOptions();
 const std::vector<OptionSpec>& ArchiveOptions();
 const std::vector<OptionSpec>& InformationOptions();
+
+// The groups above, in --help's order.
+const std::vector<const std::vector<OptionSpec>*>& OptionGroups();
 
 // The option named "--name" or "-x", or null.
 const OptionSpec* FindOption(std::string_view name);

@@ -77,6 +77,12 @@ void ProgressDisplay::ReportConverted(const std::string& file, const std::string
   EndDocumentLocked("converted: " + file + " -> " + folder + (note.empty() ? "" : " (" + note + ")"), !quiet_);
 }
 
+void ProgressDisplay::ReportWarning(const std::string& file, const std::string& warning) {
+  std::lock_guard lock(mutex_);
+  // Also with --quiet: the run did less than it was asked to.
+  EndDocumentLocked("warning: " + file + ": " + warning, true);
+}
+
 void ProgressDisplay::ReportFailed(const std::string& file, const std::string& reason) {
   std::lock_guard lock(mutex_);
   EndDocumentLocked("failed: " + file + (reason.empty() ? "" : " (" + reason + ")"), true);

@@ -28,6 +28,8 @@ class ProgressDisplay final : public ConversionProgress {
   // `note`, when not empty, follows the line in parentheses.
   void ReportConverted(const std::string& file, const std::string& folder, const std::string& note = {});
   void ReportFailed(const std::string& file, const std::string& reason);
+  // A line of its own, printed also when quiet.
+  void ReportWarning(const std::string& file, const std::string& warning);
   // A document this run leaves to an earlier or another run.
   void ReportSkipped(const std::string& file, const std::string& reason);
 

@@ -18,6 +18,7 @@
 
 #include "JsonReport.h"
 #include "KeepTree.h"
+#include "PageSetText.h"
 #include "Shard.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,18 @@ bool MoveWithoutReplacing(const fs::path& from, const fs::path& to, bool isFolde
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// The pages as records before page sets spelt them (all, N, A-B), so that
+// those records still count; other sets in the spelling of --pages.
+std::string PagesRecordText(const PageSet& pages) {
+  const std::vector<PageSpan>& spans = pages.Spans();
+  if (pages.IsEveryPage()) return "0:1-1";
+  if (spans.size() == 1 && spans[0].last != kToTheLastPage) {
+    return (spans[0].first == spans[0].last ? "1:" : "2:") + std::to_string(spans[0].first) + "-" +
+           std::to_string(spans[0].last);
+  }
+  return PageSpansText(spans);
+}
+
 std::string Candidate(const std::string& base, const std::string& extension, long n) {
   return (n == 0 ? base : base + " " + std::to_string(n)) + extension;
 }
@@ -143,18 +156,20 @@ std::string OutputOptionsText(const ImageConversion& request, bool separateFolde
                               const std::optional<fs::path>& keepTreeRoot) {
   const ImageConversionOptions& o = request.options;
   const ImageResizeOptions& r = request.resizeOptions;
-  char text[512];
-  std::snprintf(text, sizeof text,
-                "type=%d resolution=%lld quality=%.6g color=%d pages=%d:%lld-%lld resize=%d:%.6gx%.6g/%d "
-                "overwrite=%d separate-folder=%d",
-                CodeOf(o.imageType), static_cast<long long>(o.resolution), o.compressionQuality, CodeOf(o.colorModel),
-                CodeOf(o.pageRangeType), static_cast<long long>(o.pageRangeStart),
-                static_cast<long long>(o.pageRangeEnd), request.resizeEnabled ? 1 : 0, r.width, r.height,
+  // The pages go in whole between the fixed parts: a long set must not be
+  // cut, or two sets could share a record.
+  char head[128];
+  std::snprintf(head, sizeof head, "type=%d resolution=%lld quality=%.6g color=%d pages=", CodeOf(o.imageType),
+                static_cast<long long>(o.resolution), o.compressionQuality, CodeOf(o.colorModel));
+  char tail[256];
+  std::snprintf(tail, sizeof tail, " resize=%d:%.6gx%.6g/%d overwrite=%d separate-folder=%d",
+                request.resizeEnabled ? 1 : 0, r.width, r.height,
                 // Ledgers written before the unit had a default say 0 without a size.
                 request.resizeEnabled ? CodeOf(r.sizeUnit) : 0, request.overwriteExisting ? 1 : 0,
                 separateFolder ? 1 : 0);
+  const std::string text = head + PagesRecordText(o.pages) + tail;
   if (!keepTreeRoot) return text;
-  return std::string(text) + " keep-tree=" + AbsoluteFolder(*keepTreeRoot).string();
+  return text + " keep-tree=" + AbsoluteFolder(*keepTreeRoot).string();
 }
 
 ResumeLedger::ResumeLedger(fs::path outputFolder, std::string optionsText)

@@ -12,6 +12,7 @@
 #include "pictavel/WatchFolders.h"
 #include "pictavel/FolderNotifier.h"
 #include "Interrupt.h"
+#include "PageSetText.h"
 #include "PasswordSource.h"
 #include "pictavel/TextEscape.h"
 #include "pictavel/WatchBatch.h"
@@ -47,6 +48,9 @@ void PrintReport(const WatchFileReport& report, bool quiet) {
   if (report.cancelled) {
     std::fprintf(stderr, "stopped: %s (%s)\n", file.c_str(), EscapedText(report.problem).c_str());
   } else if (report.converted && report.problem.empty()) {
+    if (const std::string warning = LeftOutWarning(report.pagesLeftOut, report.pageCount); !warning.empty()) {
+      std::fprintf(stderr, "warning: %s: %s\n", file.c_str(), warning.c_str());
+    }
     if (!quiet) std::fprintf(stderr, "converted: %s -> %s\n", file.c_str(), EscapedText(report.outputFolder.string()).c_str());
   } else {
     std::fprintf(stderr, "failed: %s (%s)\n", file.c_str(), EscapedText(report.problem).c_str());

@@ -22,6 +22,7 @@
 #include "ResumeLedger.h"
 #include "StandardStreams.h"
 #include "RunDocuments.h"
+#include "ShellCompletion.h"
 #include "WatchCommand.h"
 
 namespace {
@@ -168,6 +169,10 @@ int main(int argc, char** argv) {
   if (commandLine.action == Action::ShowHelp) {
     std::fputs(UsageText().c_str(), stdout);
     return kExitConverted;
+  }
+  if (commandLine.action == Action::ShowCompletion) {
+    std::fputs(CompletionScript(commandLine.completionShell).c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitConverted : kExitFailed;
   }
   if (commandLine.action == Action::ShowVersion) {
     std::printf("pictavel-convert %s\n", PICTAVEL_VERSION);

@@ -116,9 +116,9 @@ bool ExportRunController::GetConversionSettings(ImageConversion* request) {
   options.resolution = TypeUsesChosenResolution(type) ? WholeNumberValue(ui.imageResolutionPopUpOutlet->currentText())
                                                       : kFixedRequestResolution;
   options.colorModel = ColorModel::RGB;
-  options.pageRangeType = PageRangeFromCode(ui.pageRangeTypePopUpButtonOutlet->currentData().toInt());
-  options.pageRangeStart = WholeNumberValue(ui.pageRangeStartTextFieldOutlet->text());
-  options.pageRangeEnd = WholeNumberValue(ui.pageRangeEndTextFieldOutlet->text());
+  options.pages = PageSet::Clamped(PageRangeFromCode(ui.pageRangeTypePopUpButtonOutlet->currentData().toInt()),
+                                   WholeNumberValue(ui.pageRangeStartTextFieldOutlet->text()),
+                                   WholeNumberValue(ui.pageRangeEndTextFieldOutlet->text()));
   request->outputBaseName.reset();
   request->offsetPageNumbers = false;
   request->overwriteExisting = ReadStoredOverwriteChoice();

@@ -39,9 +39,7 @@ void GetConversionSettingsForWatchFolder(const QVariantMap& stored, const QStrin
     options.compressionQuality = ok ? std::clamp(quality, 0.0, 1.0) : kWatchQuality;
   }
   options.colorModel = ColorModel::RGB;
-  options.pageRangeType = PageRange::All;
-  options.pageRangeStart = 1;
-  options.pageRangeEnd = 1;
+  options.pages = PageSet();
 
   const double width = FloatingValue(snapshot.value(QLatin1String(pref::kWidth)).toString());
   const double height = FloatingValue(snapshot.value(QLatin1String(pref::kHeight)).toString());

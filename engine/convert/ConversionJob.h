@@ -28,7 +28,7 @@ struct ConversionJob {
   ColorModel colorModel = ColorModel::RGB;
   float resolutionX = 0.0f;
   float resolutionY = 0.0f;
-  std::int64_t pageRangeStart = 0;
+  std::int64_t pageRangeStart = 0;  // the first page asked for, for offset numbers
   std::filesystem::path sourcePath;
   std::filesystem::path destinationFolder;
   std::optional<std::string> password;
@@ -48,8 +48,7 @@ struct ConversionJob {
   MultiPageOutput* multiPageOutput = nullptr;  // the run's one file, for a multi-page type
   std::atomic<std::int64_t> pagesWritten{0};
   std::string documentFailure;  // the run could not start; set by the caller's thread only
-  std::int64_t firstPage = 0;   // the pages planned, once planned
-  std::int64_t lastPage = -1;
+  PagePlan plan;  // once planned
 
   bool Open(const std::filesystem::path& path, std::string* failure = nullptr);
   bool IsEncrypted() const { return document && document->IsEncrypted(); }

@@ -48,7 +48,7 @@ bool Convert(const ImageConversion& request, ConversionJob& job, ConversionRepor
   job.outputBaseName = request.outputBaseName;
   job.offsetPageNumbers = request.offsetPageNumbers;
   job.overwriteExisting = request.overwriteExisting;
-  job.pageRangeStart = request.options.pageRangeStart;
+  job.pageRangeStart = request.options.pages.FirstAsked();
   job.progress = request.progress;
   job.compressionQuality = static_cast<float>(request.options.compressionQuality);
   job.pngCompression = request.options.pngCompression;
@@ -80,8 +80,7 @@ ConversionReport Run(const ImageConversion& request, bool drawOnly,
   out.converted = Convert(request, job, out);
   if (job.document) {
     out.pageCount = job.document->NumberOfPages();
-    out.firstPage = job.firstPage;
-    out.lastPage = job.lastPage;
+    out.plan = std::move(job.plan);
   }
   out.pagesWritten = job.pagesWritten.load();
   out.cancelled = job.IsCancelled();

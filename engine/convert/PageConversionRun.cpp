@@ -25,6 +25,10 @@ int DigitCount(std::int64_t value) {
   return digits;
 }
 
+std::string PageCountText(std::int64_t pageCount) {
+  return "the document has " + std::to_string(pageCount) + (pageCount == 1 ? " page" : " pages");
+}
+
 std::string PageName(const std::string& baseName, std::int64_t number, int digitCount) {
   char digits[32];
   // A page count has at most 19 digits.
@@ -44,26 +48,6 @@ void NormaliseResolution(ConversionJob& job) {
 
 }  // namespace
 
-PageSpan PlanPageSpan(const ImageConversionOptions& options, std::int64_t pageCount) {
-  PageSpan span;
-  const auto inDocument = [&](std::int64_t page) { return page >= 1 && page <= pageCount; };
-  switch (options.pageRangeType) {
-    case PageRange::Range:
-      span.first = inDocument(options.pageRangeStart) ? options.pageRangeStart : 1;
-      span.last = std::min(std::max<std::int64_t>(options.pageRangeEnd, 1), pageCount);
-      if (span.first > span.last) span.first = span.last;
-      break;
-    case PageRange::OnePage:
-      span.first = span.last = inDocument(options.pageRangeStart) ? options.pageRangeStart : 1;
-      break;
-    default:
-      span.first = 1;
-      span.last = pageCount;
-      break;
-  }
-  return span;
-}
-
 double ToPoints(SizeUnit sizeUnit, double value) {
   switch (sizeUnit) {
     case SizeUnit::Millimetres: return value / 25.4 * 72;
@@ -81,17 +65,21 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
 
   const std::int64_t pageCount = job.document ? job.document->NumberOfPages() : 0;
   const int digitCount = DigitCount(pageCount);
-  const PageSpan span = PlanPageSpan(options, pageCount);
+  PagePlan plan = PlanPages(options.pages, pageCount);
   NormaliseResolution(job);
-  job.firstPage = span.first;
-  job.lastPage = span.last;
+  const std::int64_t pagesInRun = plan.Count();
+  if (pagesInRun == 0 && !plan.leftOut.empty()) {
+    job.documentFailure = PageCountText(pageCount);
+    job.MarkFailed();
+  }
+  job.plan = std::move(plan);
+  if (job.Failed()) return false;
 
   const std::string baseName = job.outputBaseName ? *job.outputBaseName : job.sourcePath.stem().string();
-  const std::int64_t pagesInRun = span.last - span.first + 1;
   // One page of the multi-page type is a plain TIFF file.
-  if (span.first == span.last && ImageTypeHas(job.imageType, kImageMultiPage)) job.imageType = ImageType::TIFF;
+  if (pagesInRun == 1 && ImageTypeHas(job.imageType, kImageMultiPage)) job.imageType = ImageType::TIFF;
   const bool multiPage = ImageTypeHas(job.imageType, kImageMultiPage);
-  if (span.last >= span.first && !multiPage && !CanWriteImageType(job.imageType)) {
+  if (pagesInRun > 0 && !multiPage && !CanWriteImageType(job.imageType)) {
     job.documentFailure = "this system has no encoder for image type " + std::to_string(CodeOf(job.imageType));
     job.MarkFailed();
     return false;
@@ -114,55 +102,59 @@ bool RunPageConversion(ConversionJob& job, const ImageConversionOptions& options
   if (!sequential) pool.emplace(workerLimit);
 
   std::optional<PageWatch> watch;
-  if (span.last >= span.first) {
+  if (pagesInRun > 0) {
     const double seconds = job.pageBudget.seconds > 0 ? job.pageBudget.seconds : kDefaultPageSeconds;
     watch.emplace([&job] { return job.IsCancelled(); }, seconds);
     job.watch = &*watch;
   }
 
   std::unique_ptr<MultiPageOutput> multiPageOutput;
-  if (span.last >= span.first) {
-    const float scale = std::max(job.resolutionX, job.resolutionY) / 72.0f;
-    for (std::int64_t page = span.first; page <= span.last; ++page) {
-      // After a failed page the rest would end at once without output; not
-      // handing them out at all spares a walk over every page claimed.
-      if (job.IsCancelled() || job.Failed()) break;
-      const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
-      const std::string name = pageCount >= 2 && !multiPage
-                                   ? PageName(baseName, number, digitCount)
-                                   : baseName;
-      // The wanted name only: the free name is found when the file is
-      // published, so nothing is looked up, taken or removed before the
-      // page exists.
-      const std::filesystem::path outputPath =
-          job.destinationFolder / (extension.empty() ? name : name + "." + extension);
-      if (multiPage && !multiPageOutput) {
-        std::string failure;
-        multiPageOutput = MultiPageOutput::Open(job, outputPath, pagesInRun, failure);
-        if (!multiPageOutput) {
-          job.FailPage(page, std::move(failure));
-          break;
-        }
-        job.multiPageOutput = multiPageOutput.get();
+  const float scale = std::max(job.resolutionX, job.resolutionY) / 72.0f;
+  // Hands out one page; false when no more should follow.
+  const auto handOut = [&](std::int64_t page) {
+    // After a failed page the rest would end at once without output; not
+    // handing them out at all spares a walk over every page claimed.
+    if (job.IsCancelled() || job.Failed()) return false;
+    const std::int64_t number = job.offsetPageNumbers ? page + job.pageRangeStart - 1 : page;
+    const std::string name = pageCount >= 2 && !multiPage
+                                 ? PageName(baseName, number, digitCount)
+                                 : baseName;
+    // The wanted name only: the free name is found when the file is
+    // published, so nothing is looked up, taken or removed before the
+    // page exists.
+    const std::filesystem::path outputPath =
+        job.destinationFolder / (extension.empty() ? name : name + "." + extension);
+    if (multiPage && !multiPageOutput) {
+      std::string failure;
+      multiPageOutput = MultiPageOutput::Open(job, outputPath, pagesInRun, failure);
+      if (!multiPageOutput) {
+        job.FailPage(page, std::move(failure));
+        return false;
       }
-      if (sequential) {
+      job.multiPageOutput = multiPageOutput.get();
+    }
+    if (sequential) {
+      PageWorkerSlot slot;
+      pending.Started();
+      RenderPage(job, page, resizeEnabled, scale, resizeOptions, outputPath);
+    } else {
+      pool->WaitForRoom(queueLimit);
+      pool->Add([&job, &pending, page, resizeEnabled, scale, resizeOptions, outputPath] {
         PageWorkerSlot slot;
         pending.Started();
         RenderPage(job, page, resizeEnabled, scale, resizeOptions, outputPath);
-      } else {
-        pool->WaitForRoom(queueLimit);
-        pool->Add([&job, &pending, page, resizeEnabled, scale, resizeOptions, outputPath] {
-          PageWorkerSlot slot;
-          pending.Started();
-          RenderPage(job, page, resizeEnabled, scale, resizeOptions, outputPath);
-        });
-      }
+      });
     }
+    return true;
+  };
+  bool handingOut = true;
+  for (const PageSpan& span : job.plan.pages) {
+    for (std::int64_t page = span.first; handingOut && page <= span.last; ++page) handingOut = handOut(page);
   }
 
   if (pool) pool->WaitUntilAllFinished();
   if (multiPageOutput) {
-    multiPageOutput->Finish(job, span.first);
+    multiPageOutput->Finish(job, job.plan.First());
     job.multiPageOutput = nullptr;
     multiPageOutput.reset();
   }

@@ -67,8 +67,8 @@ bool DocumentJob::Unlock(const PasswordChoice& password) {
   return true;
 }
 
-PageSpan DocumentJob::PlannedPages() const {
-  return PlanPageSpan(request_.options, document_ ? document_->NumberOfPages() : 0);
+PagePlan DocumentJob::PlannedPages() const {
+  return PlanPages(request_.options.pages, document_ ? document_->NumberOfPages() : 0);
 }
 
 void DocumentJob::PlaceImagesIn(const std::filesystem::path& folder, bool ownFolder) {

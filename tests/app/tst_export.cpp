@@ -313,10 +313,8 @@ void ExportTest::requestFromPanel() {
   QCOMPARE(request.options.compressionQuality, expectedQuality);
   QCOMPARE(request.options.resolution, expectedResolution);
   QCOMPARE(int(request.options.colorModel), 1);
-  QCOMPARE(int(request.options.pageRangeType), pageMode);
   // The fields are read whatever the page mode.
-  QCOMPARE(request.options.pageRangeStart, 3);
-  QCOMPARE(request.options.pageRangeEnd, 5);
+  QVERIFY(request.options.pages == PageSet::Clamped(PageRangeFromCode(pageMode), 3, 5));
   QCOMPARE(int(request.overwriteExisting), overwriteStored == 1 ? 1 : 0);
   QCOMPARE(int(request.resizeEnabled), 0);
   QCOMPARE(int(request.offsetPageNumbers), 0);

@@ -283,7 +283,7 @@ TEST(JsonReportText, StringsEscapeWhatJsonNeedsAndKeepEveryByte) {
   const std::string line = ReportLine({"a.pdf", "failed", std::nullopt, {3, 7}, "some pages failed", 1.5});
   EXPECT_EQ(line,
             "{\"path\":\"a.pdf\",\"status\":\"failed\",\"pages_written\":null,\"failed_pages\":[3,7],"
-            "\"reason\":\"some pages failed\",\"seconds\":1.500}\n");
+            "\"pages_left_out\":\"\",\"reason\":\"some pages failed\",\"seconds\":1.500}\n");
 }
 
 }  // namespace

@@ -122,12 +122,10 @@ void Choose(std::uint64_t h, Choice& choice) {
                            pictavel::SizeUnit::Pixels};
   h >>= 16;
   if (options.imageType == pictavel::ImageType::MultiPageTIFF) {
-    options.pageRangeType = pictavel::PageRange::Range;
-    options.pageRangeStart = 1;
-    options.pageRangeEnd = 2;
+    options.pages = pictavel::PageSet::Clamped(pictavel::PageRange::Range, 1, 2);
   } else {
-    options.pageRangeType = pictavel::PageRange::OnePage;
-    options.pageRangeStart = static_cast<std::int64_t>(1 + h % 3);
+    const auto page = static_cast<std::int64_t>(1 + h % 3);
+    options.pages = pictavel::PageSet::Clamped(pictavel::PageRange::OnePage, page, page);
   }
   h /= 3;
   request.pageBudget.seconds = kPageSeconds;
@@ -152,7 +150,7 @@ void CheckOutputs(const fs::path& folder, pictavel::ImageType type, bool convert
   // A document without pages has nothing to convert; the engine answers
   // that with success and no file, and its callers tell the user.
   if (converted && files == 0 && report.pageCount > 0) Broken("converted without an output file");
-  const bool onePerPage = type != pictavel::ImageType::MultiPageTIFF || report.firstPage == report.lastPage;
+  const bool onePerPage = type != pictavel::ImageType::MultiPageTIFF || report.plan.Count() == 1;
   const std::int64_t expected = onePerPage ? report.pagesWritten : (report.pagesWritten > 0 ? 1 : 0);
   if (files != expected) {
     Broken(std::to_string(files) + " files for " + std::to_string(report.pagesWritten) + " pages written");

@@ -170,13 +170,12 @@ TEST(PageSpans, TheRangeIsClampedToTheDocumentOnce) {
       {PageRange::Range, 2, -4, 3, 1, 1},     // an end below 1 is page 1
   };
   for (const SpanCase& c : cases) {
-    pictavel::ImageConversionOptions options;
-    options.pageRangeType = c.range;
-    options.pageRangeStart = c.start;
-    options.pageRangeEnd = c.end;
-    const pictavel::PageSpan span = pictavel::PlanPageSpan(options, c.pageCount);
-    EXPECT_EQ(span.first, c.first) << c.range << " " << c.start << "-" << c.end << " of " << c.pageCount;
-    EXPECT_EQ(span.last, c.last) << c.range << " " << c.start << "-" << c.end << " of " << c.pageCount;
+    const pictavel::PagePlan plan =
+        pictavel::PlanPages(pictavel::PageSet::Clamped(c.range, c.start, c.end), c.pageCount);
+    const auto expected =
+        c.last >= c.first ? std::vector<pictavel::PageSpan>{{c.first, c.last}} : std::vector<pictavel::PageSpan>{};
+    EXPECT_EQ(plan.pages, expected) << c.range << " " << c.start << "-" << c.end << " of " << c.pageCount;
+    EXPECT_TRUE(plan.leftOut.empty());
   }
 }
 

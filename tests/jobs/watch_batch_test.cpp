@@ -431,8 +431,7 @@ TEST(WatchBatchTest, AFullDiskSaysSoAndIsTriedAgain) {
   WatchSettings settings = FastSettings(root.path());
   settings.request.options.imageType = pictavel::ImageType::BMP;
   settings.request.options.resolution = 100;
-  settings.request.options.pageRangeType = pictavel::PageRange::OnePage;
-  settings.request.options.pageRangeStart = 1;
+  settings.request.options.pages = pictavel::PageSet({{1, 1}});
   settings.destinationRetry = 100ms;
   settings.postProcessing = pictavel::kWatchMoveToFolder;
   fs::create_directories(settings.destinationFolder);

@@ -38,9 +38,7 @@ struct Request {
   }
 
   Request& Pages(pictavel::PageRange range, std::int64_t start, std::int64_t end) {
-    record.options.pageRangeType = range;
-    record.options.pageRangeStart = start;
-    record.options.pageRangeEnd = end;
+    record.options.pages = pictavel::PageSet::Clamped(range, start, end);
     return *this;
   }
   // As stored in settings: a code that names no range is all pages.

@@ -64,7 +64,7 @@ class DocumentJob {
   // pages cannot be converted either: nothing would be written, and the
   // caller would count that a success. False with Reason().
   bool Unlock(const PasswordChoice& password);
-  PageSpan PlannedPages() const;
+  PagePlan PlannedPages() const;
 
   // The images go into `folder`, or with `ownFolder` into a new folder named
   // after the document below it; when that cannot be made, into `folder`

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pictavel/ImageFormats.h"
+#include "pictavel/PageSet.h"
 
 namespace pictavel {
 
@@ -24,13 +25,6 @@ enum class ColorModel : std::int32_t {
   RGB = 1,
   CMYK = 2,
   Gray = 3,
-};
-
-// Which pages of the document are converted.
-enum class PageRange : std::int32_t {
-  All = 0,
-  OnePage = 1,   // pageRangeStart alone
-  Range = 2,     // pageRangeStart to pageRangeEnd
 };
 
 // What PNG files are compressed for: the time it takes (the default), or
@@ -51,13 +45,10 @@ enum class SizeUnit : std::int32_t {
 };
 
 // From the codes stored in settings files and menus: any code that names
-// nothing falls back to what the engine has always done with it (RGB, all
-// pages, inches).
+// nothing falls back to what the engine has always done with it (RGB,
+// inches; all pages in PageSet.h).
 constexpr ColorModel ColorModelFromCode(std::int64_t code) {
   return code == 2 ? ColorModel::CMYK : code == 3 ? ColorModel::Gray : ColorModel::RGB;
-}
-constexpr PageRange PageRangeFromCode(std::int64_t code) {
-  return code == 1 ? PageRange::OnePage : code == 2 ? PageRange::Range : PageRange::All;
 }
 constexpr SizeUnit SizeUnitFromCode(std::int64_t code) {
   return code >= 2 && code <= 6 ? static_cast<SizeUnit>(code) : SizeUnit::Inches;
@@ -95,9 +86,7 @@ struct ImageConversionOptions {
   double compressionQuality = 0.0;  // 0.0 to 1.0, lossy types only
   PngCompression pngCompression = PngCompression::Fast;
   std::optional<std::string> password;  // none fails encrypted documents
-  PageRange pageRangeType = PageRange::All;
-  std::int64_t pageRangeStart = 0;
-  std::int64_t pageRangeEnd = 0;
+  PageSet pages;  // every page unless asked otherwise
 };
 
 struct ImageResizeOptions {
@@ -105,17 +94,6 @@ struct ImageResizeOptions {
   double height = 0.0;  // 0: follows from the width
   SizeUnit sizeUnit = SizeUnit::Inches;
 };
-
-// The pages a run converts, the range clamped to the document: a start
-// outside it is page 1, an end past it is the last page. All the pages of a
-// document without pages is the empty span; one page or a range of it still
-// names a page, which then fails as a page that does not exist.
-struct PageSpan {
-  std::int64_t first = 1;
-  std::int64_t last = 0;
-  std::int64_t Count() const { return last >= first ? last - first + 1 : 0; }
-};
-PageSpan PlanPageSpan(const ImageConversionOptions& options, std::int64_t pageCount);
 
 // Limits that keep one hostile page from holding the machine: a page that
 // draws longer, or needs more memory inside the renderer, fails with that
@@ -170,8 +148,9 @@ struct ConversionReport {
   bool repaired = false;       // the file was damaged and has been repaired
   bool cancelled = false;      // the run stopped for a cancel
   std::int64_t pageCount = 0;  // pages the document claims
-  std::int64_t firstPage = 0;  // the pages the run was planned for, after
-  std::int64_t lastPage = -1;  // clamping the range to the document
+  // The pages the run was planned for, and those asked for that the
+  // document does not have. A request that names none of its pages fails.
+  PagePlan plan;
   std::int64_t pagesWritten = 0;
   std::vector<std::int64_t> writtenPages;  // in page order
   std::vector<PageFailure> failedPages;    // in page order

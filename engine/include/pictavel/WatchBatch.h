@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pictavel/ImageConversion.h"
 #include "pictavel/WatchOutputs.h"
@@ -71,6 +72,9 @@ struct WatchFileReport {
   std::filesystem::path outputFolder;  // where the images went
   std::filesystem::path movedTo;       // the source's new place, when moved
   std::string problem;                 // why it failed, or why it stayed
+  // Pages asked for past the end of a document converted without them.
+  std::vector<PageSpan> pagesLeftOut;
+  std::int64_t pageCount = 0;
 };
 
 // How a batch is told to stop. Both may be empty.

@@ -284,6 +284,8 @@ WatchBatch::Outcome WatchBatch::Convert(const WatchSettings& settings, const Wat
   }
   report.converted = true;
   report.outputFolder = installed->folder;
+  report.pagesLeftOut = result.report.plan.leftOut;
+  report.pageCount = result.report.pageCount;
   keptOutputs_[file] = std::move(*installed);
   return Outcome::Done;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "convert/PageConversionRun.h"
+#include "support/CodecReaders.h"
 #include "support/Convert.h"
 #include "support/Fixtures.h"
 
@@ -95,6 +96,28 @@ TEST(PageRun, MultiPageTiffOfOnePageIsAPlainPage) {
   request.Pages(2, 2, 2);
   EXPECT_EQ(request.Run(), 1);
   EXPECT_EQ(out.Files(), Names{"tracemonkey-02.tiff"});
+}
+
+// mixed-sizes.pdf: three pages of three sizes, so each page of the file
+// shows which page it was drawn from.
+TEST(PageRun, MultiPageTiffOfASetWithGapsHoldsItsPagesInOrder) {
+  TempDir out, each;
+  Request request(Corpus("mixed-sizes.pdf"), out.path(), pictavel::ImageType::MultiPageTIFF);
+  request.record.options.pages = pictavel::PageSet({{3, 3}, {1, 1}});
+  ASSERT_EQ(request.Run(), 1);
+  EXPECT_EQ(request.report.writtenPages, (std::vector<std::int64_t>{1, 3}));
+  ASSERT_EQ(out.Files(), Names{"mixed-sizes.tiff"});
+  Request single(Corpus("mixed-sizes.pdf"), each.path(), pictavel::ImageType::TIFF);
+  ASSERT_EQ(single.Run(), 1);
+
+  const auto pages = codec_readers::ReadTiff(out.path() / "mixed-sizes.tiff");
+  ASSERT_TRUE(pages && pages->size() == 2);
+  for (const auto& [index, page] : {std::pair{0, "1"}, std::pair{1, "3"}}) {
+    const auto alone = codec_readers::ReadTiff(each.path() / (std::string("mixed-sizes-") + page + ".tiff"));
+    ASSERT_TRUE(alone && alone->size() == 1);
+    EXPECT_EQ((*pages)[index].width, alone->front().width) << "page " << page;
+    EXPECT_EQ((*pages)[index].height, alone->front().height) << "page " << page;
+  }
 }
 
 TEST(PageRun, OffsetNumbersNameFilesFromTheRangeStart) {
