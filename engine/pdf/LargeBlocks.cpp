@@ -87,20 +87,14 @@ void* Allocate(std::size_t bytes) {
       pool.live.emplace(block.data, block.capacity);
       return block.data;
     }
-    // The kept blocks fit no longer; what they hold is better given back
-    // than kept beside a new mapping.
-    if (pool.keptBytes + capacity > kKeptLimit) {
-      released.swap(pool.kept);
-      pool.keptBytes = 0;
-    }
+    // None fits: given back before the new mapping, they never raise the
+    // peak above what was in use at once.
+    released.swap(pool.kept);
+    pool.keptBytes = 0;
   }
   UnmapAll(released);
   void* p = Map(capacity);
-  if (p == nullptr) {
-    ReleaseKept();
-    p = Map(capacity);
-    if (p == nullptr) return nullptr;
-  }
+  if (p == nullptr) return nullptr;
   std::lock_guard lock(pool.mutex);
   pool.live.emplace(p, capacity);
   return p;
