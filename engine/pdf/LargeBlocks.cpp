@@ -1,5 +1,6 @@
 #include "pdf/LargeBlocks.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -93,6 +94,11 @@ void* Allocate(std::size_t bytes) {
     pool.keptBytes = 0;
   }
   UnmapAll(released);
+  // Memory the heap holds free (earlier pages', an earlier document's) goes
+  // back too before the process grows by a block, when there is as much of
+  // it as the block: beside it the peak would be both. Less is left, as
+  // giving it back costs more than it saves.
+  if (mallinfo2().fordblks >= kSmallest) malloc_trim(0);
   void* p = Map(capacity);
   if (p == nullptr) return nullptr;
   std::lock_guard lock(pool.mutex);
