@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "pdf/LargeBlocks.h"
 #include "pictavel/ConvertPDFToImages.h"
 
 namespace pictavel {
@@ -111,9 +112,11 @@ PageMemoryUse::PageMemoryUse() {
 PageMemoryUse::~PageMemoryUse() {
   KeptBlocks& kept = Kept();
   std::vector<Block> released;
+  bool releaseRendererBlocks = false;
   {
     std::lock_guard lock(kept.mutex);
     if (--kept.uses == 0) {
+      releaseRendererBlocks = !kept.keep;
       // A program that keeps its page memory may run for days (a watched
       // folder); one huge page must not hold its memory all that time, and
       // faulting it in again costs little beside drawing it.
@@ -125,6 +128,9 @@ PageMemoryUse::~PageMemoryUse() {
     }
   }
   FreeAll(released);
+  // The renderer's own page-sized blocks go with ours: a window left open
+  // must not hold the memory of its last conversion.
+  if (releaseRendererBlocks) platform::large_blocks::ReleaseKept();
 }
 
 void KeepPageMemoryBetweenConversions() {

@@ -1,9 +1,12 @@
 #include "pdf/MupdfContext.h"
 
+#include "pdf/LargeBlocks.h"
+
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace pictavel::platform {
@@ -24,33 +27,64 @@ struct MemoryAccounting {
     (budget ? scope->overBudget_ : scope->outOfMemory_) = true;
     if (scope->abortFlag_) __atomic_store_n(scope->abortFlag_, 1, __ATOMIC_RELAXED);
   }
-  static void Count(void* p, long long sign) {
-    RendererMemoryScope* scope = tCurrentScope;
-    if (scope && p) scope->live_ += sign * static_cast<long long>(malloc_usable_size(p));
+  // Blocks of the large-block pool report their own size: malloc knows
+  // nothing of them.
+  static std::size_t UsableSize(void* p) {
+    if (p == nullptr) return 0;
+    const std::size_t large = large_blocks::Capacity(p);
+    return large != 0 ? large : malloc_usable_size(p);
+  }
+  static void Count(std::size_t bytes, long long sign) {
+    if (RendererMemoryScope* scope = tCurrentScope) scope->live_ += sign * static_cast<long long>(bytes);
+  }
+  static void* Allocate(std::size_t size) {
+    return large_blocks::Wanted(size) ? large_blocks::Allocate(size) : std::malloc(size);
+  }
+  static void Release(void* p, std::size_t largeCapacity) {
+    if (largeCapacity != 0) {
+      large_blocks::Free(p);
+    } else {
+      std::free(p);
+    }
   }
   static void* Malloc(void*, std::size_t size) {
     if (!Admit(size)) return nullptr;
-    void* p = std::malloc(size);
+    void* p = Allocate(size);
     if (!p && tCurrentScope && size) Refuse(tCurrentScope, false);
-    Count(p, 1);
+    Count(UsableSize(p), 1);
     return p;
   }
   static void* Realloc(void*, void* old, std::size_t size) {
-    const std::size_t before = old ? malloc_usable_size(old) : 0;
+    const std::size_t oldLarge = large_blocks::Capacity(old);
+    const std::size_t before = oldLarge != 0 ? oldLarge : (old ? malloc_usable_size(old) : 0);
     if (size > before && !Admit(size - before)) return nullptr;
-    void* p = std::realloc(old, size);
+    void* p = nullptr;
+    if (oldLarge == 0 && !large_blocks::Wanted(size)) {
+      p = std::realloc(old, size);
+    } else if (oldLarge >= size && large_blocks::Wanted(size)) {
+      p = old;  // still fits, and still large
+    } else {
+      // Between the pool and malloc, or to a larger block of the pool.
+      p = Allocate(size);
+      if (p) {
+        if (old) std::memcpy(p, old, before < size ? before : size);
+        Release(old, oldLarge);
+      }
+    }
     if (!p && size) {
       if (tCurrentScope) Refuse(tCurrentScope, false);
       return nullptr;
     }
     if (RendererMemoryScope* scope = tCurrentScope) {
-      scope->live_ += static_cast<long long>(p ? malloc_usable_size(p) : 0) - static_cast<long long>(before);
+      scope->live_ += static_cast<long long>(UsableSize(p)) - static_cast<long long>(before);
     }
     return p;
   }
   static void Free(void*, void* p) {
-    Count(p, -1);
-    std::free(p);
+    if (p == nullptr) return;
+    const std::size_t large = large_blocks::Capacity(p);
+    Count(large != 0 ? large : malloc_usable_size(p), -1);
+    Release(p, large);
   }
 };
 

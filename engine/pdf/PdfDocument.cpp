@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "pdf/LargeBlocks.h"
 #include "pdf/MupdfContext.h"
 #include "pdf/PixelOrder.h"
 #include "pdf/RendererFailure.h"
@@ -142,11 +144,21 @@ struct PdfDocument::Impl {
   bool unlocked = false;
   std::string goodPassword;
 
+  Impl() { OpenDocuments().fetch_add(1); }
   ~Impl() {
-    if (!doc) return;
-    fz_context* ctx = ThreadContext();
-    pdf_drop_document(ctx, doc);
-    ReleaseCachedImagesOfClosedDocuments(ctx);
+    if (doc) {
+      fz_context* ctx = ThreadContext();
+      pdf_drop_document(ctx, doc);
+      ReleaseCachedImagesOfClosedDocuments(ctx);
+    }
+    // The renderer's large blocks are kept from page to page; with no
+    // document left open (a watched folder waiting) they wait for nothing.
+    if (OpenDocuments().fetch_sub(1) == 1) large_blocks::ReleaseKept();
+  }
+
+  static std::atomic<int>& OpenDocuments() {
+    static std::atomic<int> count{0};
+    return count;
   }
 };
 
