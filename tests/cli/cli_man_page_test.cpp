@@ -75,6 +75,7 @@ OptionGroups TableOptions() {
                             &InformationOptions()}) {
     std::set<std::string>& names = groups.emplace_back();
     for (const OptionSpec& option : *group) {
+      if (option.hidden) continue;  // --help leaves it out, and so does the page
       names.emplace(option.longName);
       if (!option.shortName.empty()) names.emplace(option.shortName);
     }
