@@ -58,7 +58,7 @@ std::vector<std::uint8_t> TagData(std::string_view type, Fill&& fill) {
 }
 
 void NulTerminated(ByteSink& sink, std::string_view text) {
-  sink.Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (const char c : text) sink.U8(static_cast<unsigned char>(c));
   sink.U8(0);
 }
 
