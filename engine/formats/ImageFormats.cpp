@@ -39,8 +39,8 @@ constexpr std::uint32_t kPackedRows = kImageTakesPackedRgb;
 // In code order: entry i holds code i + 1.
 constexpr ImageFormat kFormats[] = {
     {ImageType::Photoshop, {"psd", ""}, "psd", "Photoshop", 9,
-     kPackedRows | kTagged | kImageAlphaWhenTranslucent | kChosenResolution | kEveryModel, nullptr, CreatePhotoshopRowSink,
-     nullptr},
+     kPackedRows | kTagged | kImageAlphaWhenTranslucent | kChosenResolution | kEveryModel, nullptr,
+     CreatePhotoshopRowSink, nullptr},
     {ImageType::GIF, {"gif", ""}, "gif", "GIF", 5,
      kPackedRows | kImageKeepsAlpha | kFixed | kImageOffersGray, EncodeGIFImage, nullptr, nullptr},
     {ImageType::JPEG2000, {"jp2", "jpeg2000"}, "jp2", "JPEG 2000", 7,
@@ -81,7 +81,8 @@ constexpr ImageFormat kFormats[] = {
     {ImageType::CameraRaw, {"raw", ""}, "dng", "Camera raw", 0, kFixed, nullptr, nullptr, nullptr},
     // Not offered by the windows; a run of one page writes a plain TIFF.
     {ImageType::MultiPageTIFF, {"tiff-multipage", ""}, "tiff", "Multi-page TIFF", 0,
-     kPackedRows | kTagged | kTiff | kImageMultiPage | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink, nullptr},
+     kPackedRows | kTagged | kTiff | kImageMultiPage | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink,
+     nullptr},
 };
 static_assert(std::size(kFormats) == kLastImageType);
 

@@ -78,8 +78,8 @@ TEST(ColourProfiles, LittleCmsReadsThemAsSrgb) {
       "    image = Image.new(mode, (256, 1))\n"
       "    image.putdata([(v, 255 - v, v // 2) if mode == 'RGB' else v for v in range(256)])\n"
       "    back = ImageCms.applyTransform(image, ImageCms.buildTransform(p, srgb, mode, 'RGB'))\n"
-      "    wanted = image.convert('RGB')\n"
-      "    print(max(abs(a - b) for x in range(256) for a, b in zip(back.getpixel((x, 0)), wanted.getpixel((x, 0)))) <= 1)\n";
+      "    pairs = zip(back.tobytes(), image.convert('RGB').tobytes())\n"
+      "    print(max(abs(a - b) for a, b in pairs) <= 1)\n";
   const fs::path scriptPath = dir.path() / "check.py";
   std::ofstream(scriptPath) << script;
   EXPECT_EQ(RunCommand("/usr/bin/python3 '" + scriptPath.string() + "' '" + rgb.string() + "' '" + gray.string() +
