@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/io/ByteSink.h"
@@ -23,8 +23,8 @@ constexpr Xyz kRed = {0.436066, 0.222488, 0.013916};
 constexpr Xyz kGreen = {0.385147, 0.716873, 0.097076};
 constexpr Xyz kBlue = {0.143066, 0.060608, 0.714096};
 
-constexpr std::uint32_t kHeaderSize = 128;
-constexpr std::uint32_t kVersion = 0x02100000;  // 2.1: read by every colour-managed viewer
+// Version 2.1: some browsers still pass over version 4 profiles.
+constexpr std::uint32_t kVersion = 0x02100000;
 // A fixed creation date, so a page's file is the same from run to run.
 constexpr std::array<unsigned, 6> kCreated = {2024, 1, 1, 0, 0, 0};
 // 256 points of the curve, linearly interpolated by readers, stay within a
