@@ -10,14 +10,12 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include <zlib.h>
 
 #include "formats/io/BitmapRows.h"
-#include "formats/ColourProfiles.h"
 #include "formats/EncoderProperties.h"
 #include "formats/io/RowSink.h"
 
@@ -30,9 +28,8 @@ constexpr int kDeflateLevel = 6;
 // Offsets in the cross-reference table have ten digits.
 constexpr std::size_t kLargestOffset = 9'999'999'999ULL;
 
-// Objects in file order; the colour profile only for gray and RGB pages,
-// the soft mask last and only when needed (never on CMYK pages).
-enum Object : int { kCatalog = 1, kPages, kPage, kContents, kImage, kInfo, kColourProfile, kSoftMask, kObjectLimit };
+// Objects in file order; the soft mask comes last and only when needed.
+enum Object : int { kCatalog = 1, kPages, kPage, kContents, kImage, kInfo, kSoftMask, kObjectLimit };
 
 // A zlib stream that appends its output to a growing buffer.
 class Deflater {
@@ -85,18 +82,12 @@ class Deflater {
   bool ready_ = false;
 };
 
-std::string Reference(int object) { return std::to_string(object) + " 0 R"; }
-
-// Gray and RGB samples are described by their ICC profile (a reader
-// without colour management takes the alternate device space); CMYK ones
-// stay device CMYK, as no profile stands behind the renderer's conversion.
-std::string ColorSpaceName(ColorSpaceModel model) {
-  if (model == ColorSpaceModel::CMYK) return "/DeviceCMYK";
-  return "[/ICCBased " + Reference(kColourProfile) + "]";
+std::string_view ColorSpaceName(ColorSpaceModel model) {
+  return model == ColorSpaceModel::Gray ? "/DeviceGray" : model == ColorSpaceModel::CMYK ? "/DeviceCMYK" : "/DeviceRGB";
 }
 
 struct ImageSamples {
-  std::string colorSpace;
+  std::string_view colorSpace;
   std::vector<std::uint8_t> colour;  // Flate-compressed rows
   std::vector<std::uint8_t> alpha;   // empty: no soft mask
 };
@@ -146,6 +137,8 @@ std::optional<std::string> PageLength(double points) {
   if (number.back() == '.') number.pop_back();
   return number;
 }
+
+std::string Reference(int object) { return std::to_string(object) + " 0 R"; }
 
 class PdfFile {
  public:
@@ -260,17 +253,6 @@ void WritePageObjects(PdfFile& pdf, const PageSize& size) {
 
 const char kProducer[] = "<< /Producer (Pictavel) >>";
 
-// The objects after the image, whose number is the last one.
-int WriteClosingObjects(PdfFile& pdf, ColorSpaceModel model) {
-  pdf.Object(kInfo, kProducer);
-  const std::span<const std::uint8_t> profile = ProfileFor(model);
-  if (profile.empty()) return kInfo;
-  const bool gray = model == ColorSpaceModel::Gray;
-  pdf.StreamObject(kColourProfile, gray ? "/N 1 /Alternate /DeviceGray" : "/N 3 /Alternate /DeviceRGB",
-                   profile.data(), profile.size());
-  return kColourProfile;
-}
-
 bool WritePdf(const PageBitmap& image, const ImageProperties& properties, std::vector<std::uint8_t>& out) {
   const auto size = PageSizeOf(image.width, image.height, properties);
   if (!size) return false;
@@ -284,9 +266,9 @@ bool WritePdf(const PageBitmap& image, const ImageProperties& properties, std::v
   std::string imageDictionary = ImageDictionary(image.width, image.height, samples.colorSpace);
   if (masked) imageDictionary += " /SMask " + Reference(kSoftMask);
   pdf.StreamObject(kImage, imageDictionary, samples.colour);
-  const int last = WriteClosingObjects(pdf, image.model);
+  pdf.Object(kInfo, kProducer);
   if (masked) pdf.StreamObject(kSoftMask, ImageDictionary(image.width, image.height, "/DeviceGray"), samples.alpha);
-  return pdf.Finish(masked ? kSoftMask : last);
+  return pdf.Finish(masked ? kSoftMask : kInfo);
 }
 
 // A page known to be opaque, its rows compressed into the image stream as
@@ -324,7 +306,8 @@ class PdfSink final : public RowSink {
   bool Finish() override {
     if (next_ != shape_.height || !deflater_.Finish() || !deflater_.HandOn(output_)) return false;
     pdf_.EndStream();
-    return pdf_.Finish(WriteClosingObjects(pdf_, shape_.model));
+    pdf_.Object(kInfo, kProducer);
+    return pdf_.Finish(kInfo);
   }
 
  private:

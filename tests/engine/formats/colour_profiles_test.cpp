@@ -99,11 +99,10 @@ struct TagReader {
   const char* cmyk;
 };
 
-// ImageMagick names the profile Little CMS read from the file; pdfimages
-// says "icc" for an ICC-based colour space; the JP2 colour box is method 1
-// (enumerated) with 16 (sRGB) or 17 (gray with sRGB's tone curve).
+// ImageMagick names the profile Little CMS read from the file; the JP2
+// colour box is method 1 (enumerated) with 16 (sRGB) or 17 (gray with
+// sRGB's tone curve).
 constexpr const char* kIccDescription = "identify -format '[%[icc:description]]\\n' FILE 2>/dev/null";
-constexpr const char* kPdfColour = "pdfimages -list FILE 2>/dev/null | awk '$3 == \"image\" { print $6, $7 }'";
 const TagReader kReaders[] = {
     {ImageType::Photoshop, kIccDescription, "[sRGB]", "[Gray, sRGB tone curve]", "[]"},
     {ImageType::JPEG2000,
@@ -115,10 +114,8 @@ const TagReader kReaders[] = {
      nullptr},
     {ImageType::PNG, "identify -verbose FILE | grep -o 'png:sRGB: .*'", "png:sRGB: intent=0 (Perceptual Intent)",
      "png:sRGB: intent=0 (Perceptual Intent)", nullptr},
-    {ImageType::PDF, kPdfColour, "icc 3", "icc 1", "cmyk 4"},
     {ImageType::TIFF, kIccDescription, "[sRGB]", "[Gray, sRGB tone curve]", "[]"},
     {ImageType::TIFFCMYK, kIccDescription, nullptr, nullptr, "[]"},
-    {ImageType::Illustrator, kPdfColour, "icc 3", nullptr, nullptr},
     {ImageType::MultiPageTIFF, kIccDescription, "[sRGB]", "[Gray, sRGB tone curve]", "[]"},
 };
 

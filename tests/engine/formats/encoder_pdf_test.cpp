@@ -140,7 +140,7 @@ struct PdfCase {
   const char* document;  // one page
   const char* extension;
   const char* pageSize;  // as pdfinfo prints it: pixels / 20 dpi * 72
-  const char* color;     // as pdfimages lists it: icc for gray and RGB, described by their profile
+  const char* color;     // as pdfimages lists it
   int components;
 };
 
@@ -226,13 +226,13 @@ TEST_P(PdfPage, KeepsThePhysicalSizeAndThePixels) {
 INSTANTIATE_TEST_SUITE_P(
     Corpus, PdfPage,
     testing::Values(PdfCase{"PdfRgb", pictavel::ImageType::PDF, pictavel::ColorModel::RGB, "alphatrans.pdf", ".pdf",
-                            "594 x 842.4", "icc", 3},
+                            "594 x 842.4", "rgb", 3},
                     PdfCase{"PdfGray", pictavel::ImageType::PDF, pictavel::ColorModel::Gray, "alphatrans.pdf", ".pdf",
-                            "594 x 842.4", "icc", 1},
+                            "594 x 842.4", "gray", 1},
                     PdfCase{"PdfCmyk", pictavel::ImageType::PDF, pictavel::ColorModel::CMYK, "alphatrans.pdf", ".pdf",
                             "594 x 842.4", "cmyk", 4},
                     PdfCase{"IllustratorRgb", pictavel::ImageType::Illustrator, pictavel::ColorModel::RGB,
-                            "babel-logo.ai", ".ai", "1638 x 745.2", "icc", 3}),
+                            "babel-logo.ai", ".ai", "1638 x 745.2", "rgb", 3}),
     [](const auto& test) { return std::string(test.param.label); });
 
 // ---- Alpha, straight in the soft mask ------------------------------------------
