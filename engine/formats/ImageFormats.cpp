@@ -31,6 +31,7 @@ constexpr std::uint32_t kChosenResolution = kImageResolutionControl;
 constexpr std::uint32_t kFixed = kImageFixedResolution;
 constexpr std::uint32_t kEveryModel = kImageOffersCMYK | kImageOffersGray;
 constexpr std::uint32_t kTiff = kImageAlphaWhenTranslucent | kImageLzw;
+constexpr std::uint32_t kTagged = kImageTagsColour;
 // Every writer takes pages drawn without the alpha byte; only the types
 // with no writer on this system lack it.
 constexpr std::uint32_t kPackedRows = kImageTakesPackedRgb;
@@ -38,28 +39,28 @@ constexpr std::uint32_t kPackedRows = kImageTakesPackedRgb;
 // In code order: entry i holds code i + 1.
 constexpr ImageFormat kFormats[] = {
     {ImageType::Photoshop, {"psd", ""}, "psd", "Photoshop", 9,
-     kPackedRows | kImageAlphaWhenTranslucent | kChosenResolution | kEveryModel, nullptr, CreatePhotoshopRowSink,
-     nullptr},
+     kPackedRows | kTagged | kImageAlphaWhenTranslucent | kChosenResolution | kEveryModel, nullptr,
+     CreatePhotoshopRowSink, nullptr},
     {ImageType::GIF, {"gif", ""}, "gif", "GIF", 5,
      kPackedRows | kImageKeepsAlpha | kFixed | kImageOffersGray, EncodeGIFImage, nullptr, nullptr},
     {ImageType::JPEG2000, {"jp2", "jpeg2000"}, "jp2", "JPEG 2000", 7,
-     kPackedRows | kImageKeepsAlpha | kImageAlphaWhenTranslucent | kImageLossy | kFixed | kImageOffersGray, nullptr,
-     CreateJPEG2000RowSink, JPEG2000Refusal},
+     kPackedRows | kTagged | kImageKeepsAlpha | kImageAlphaWhenTranslucent | kImageLossy | kFixed | kImageOffersGray,
+     nullptr, CreateJPEG2000RowSink, JPEG2000Refusal},
     {ImageType::JPEG, {"jpeg", "jpg"}, "jpg", "JPEG", 1,
-     kPackedRows | kImageLossy | kChosenResolution | kEveryModel, nullptr, CreateJPEGRowSink, nullptr},
+     kPackedRows | kTagged | kImageLossy | kChosenResolution | kEveryModel, nullptr, CreateJPEGRowSink, nullptr},
     {ImageType::OpenEXR, {"exr", ""}, "exr", "OpenEXR", 11,
-     kPackedRows | kImageAlphaWhenTranslucent | kFixed, nullptr, CreateOpenEXRRowSink, nullptr},
+     kPackedRows | kTagged | kImageAlphaWhenTranslucent | kFixed, nullptr, CreateOpenEXRRowSink, nullptr},
     {ImageType::AppleIcon, {"icns", ""}, "icns", "Apple icon", 16,
      kPackedRows | kFixed, EncodeICNSImage, nullptr, nullptr},
     {ImageType::PNG, {"png", ""}, "png", "PNG", 2,
-     kPackedRows | kImageKeepsAlpha | kImageAlphaWhenTranslucent | kChosenResolution | kImageOffersGray, nullptr,
-     CreatePNGRowSink, nullptr},
+     kPackedRows | kTagged | kImageKeepsAlpha | kImageAlphaWhenTranslucent | kChosenResolution | kImageOffersGray,
+     nullptr, CreatePNGRowSink, nullptr},
     {ImageType::PDF, {"pdf", ""}, "pdf", "PDF", 8,
      kPackedRows | kChosenResolution | kEveryModel, EncodePDFImage, CreatePDFRowSink, nullptr},
     {ImageType::Targa, {"tga", ""}, "tga", "Targa", 10,
      kPackedRows | kImageAlphaWhenTranslucent | kFixed, nullptr, CreateTargaRowSink, nullptr},
     {ImageType::TIFF, {"tiff", "tif"}, "tiff", "TIFF", 3,
-     kPackedRows | kTiff | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink, nullptr},
+     kPackedRows | kTagged | kTiff | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink, nullptr},
     {ImageType::BMP, {"bmp", ""}, "bmp", "BMP", 6, kPackedRows | kChosenResolution, nullptr, CreateBMPRowSink, nullptr},
     {ImageType::SGI, {"sgi", ""}, "sgi", "SGI", 12,
      kPackedRows | kImageAlphaWhenTranslucent | kFixed, nullptr, CreateSGIRowSink, nullptr},
@@ -80,7 +81,8 @@ constexpr ImageFormat kFormats[] = {
     {ImageType::CameraRaw, {"raw", ""}, "dng", "Camera raw", 0, kFixed, nullptr, nullptr, nullptr},
     // Not offered by the windows; a run of one page writes a plain TIFF.
     {ImageType::MultiPageTIFF, {"tiff-multipage", ""}, "tiff", "Multi-page TIFF", 0,
-     kPackedRows | kTiff | kImageMultiPage | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink, nullptr},
+     kPackedRows | kTagged | kTiff | kImageMultiPage | kChosenResolution | kEveryModel, nullptr, CreateTIFFRowSink,
+     nullptr},
 };
 static_assert(std::size(kFormats) == kLastImageType);
 

@@ -8,12 +8,14 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "formats/io/BitmapRows.h"
+#include "formats/ColourProfiles.h"
 #include "formats/EncoderProperties.h"
 #include "formats/io/RowSink.h"
 
@@ -82,6 +84,7 @@ struct JpegSettings {
   int xDensity;
   int yDensity;
   int quality;
+  std::span<const std::uint8_t> iccProfile{};  // empty: none written
 };
 
 // A JPEG file compressed from rows that arrive in order. Baseline with the
@@ -125,6 +128,10 @@ class JpegSink final : public RowSink {
     cinfo_.Y_density = static_cast<UINT16>(std::clamp(settings.yDensity, 1, kMaxDensity));
     jpeg_set_quality(&cinfo_, std::clamp(settings.quality, 0, 100), TRUE);
     jpeg_start_compress(&cinfo_, TRUE);
+    // APP2 markers, split by the library where the profile needs several.
+    if (!settings.iccProfile.empty()) {
+      jpeg_write_icc_profile(&cinfo_, settings.iccProfile.data(), static_cast<unsigned>(settings.iccProfile.size()));
+    }
     return true;
   }
 
@@ -255,7 +262,9 @@ JpegSettings SettingsOf(const ImageProperties& properties) {
 
 std::unique_ptr<RowSink> CreateJPEGRowSink(const PageShape& shape, const ImageProperties& properties,
                                            ByteOutput& output) {
-  return MakeJpegSink(FormatOf(shape), SettingsOf(properties), output);
+  JpegSettings settings = SettingsOf(properties);
+  settings.iccProfile = ProfileFor(shape.model);
+  return MakeJpegSink(FormatOf(shape), settings, output);
 }
 
 }  // namespace pictavel::platform

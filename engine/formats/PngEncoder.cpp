@@ -133,6 +133,25 @@ void AppendChunk(std::vector<std::uint8_t>& out, const char type[4], const std::
   FinishChunk(out, start, type);
 }
 
+// The chunks that say the samples are sRGB (perceptual intent), which
+// covers gray too, with the gamma and chromaticities the PNG standard asks
+// to go with them for readers that know no sRGB chunk: a few dozen bytes
+// where an ICC profile would take a kilobyte. Pages drawn in CMYK reach PNG
+// through the renderer's naive conversion and are left without.
+void AppendSrgbChunks(std::vector<std::uint8_t>& out) {
+  // Values times 100000: the white point D65, then red, green and blue.
+  constexpr std::uint32_t kChromaticities[] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+  constexpr std::uint32_t kGamma = 45455;
+  constexpr std::uint8_t kPerceptual = 0;
+  std::vector<std::uint8_t> data;
+  for (const std::uint32_t value : kChromaticities) PutBigEndian(data, value);
+  AppendChunk(out, "cHRM", data.data(), data.size());
+  data.clear();
+  PutBigEndian(data, kGamma);
+  AppendChunk(out, "gAMA", data.data(), data.size());
+  AppendChunk(out, "sRGB", &kPerceptual, 1);
+}
+
 std::uint32_t PixelsPerMetre(float dpi) {
   return static_cast<std::uint32_t>(std::min<double>(std::round(dpi / kMetresPerInch), kLargestPngValue));
 }
@@ -188,6 +207,7 @@ class PngSink final : public RowSink {
     PutBigEndian(header, static_cast<std::uint32_t>(shape_.height));
     header.insert(header.end(), {8, layout_.colorType, 0, 0, 0});
     AppendChunk(head, "IHDR", header.data(), header.size());
+    if (shape_.model != ColorSpaceModel::CMYK) AppendSrgbChunks(head);
     if (dpi_) {
       std::vector<std::uint8_t> physical;
       PutBigEndian(physical, PixelsPerMetre(dpi_->x));

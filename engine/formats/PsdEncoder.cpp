@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "formats/io/BitmapRows.h"
+#include "formats/ColourProfiles.h"
 #include "formats/io/ByteSink.h"
 #include "formats/EncoderProperties.h"
 #include "formats/io/PageRows.h"
@@ -16,6 +19,7 @@ namespace {
 
 constexpr int kLargestSide = 30000;
 constexpr unsigned kResolutionInfoId = 0x03ED;
+constexpr unsigned kIccProfileId = 0x040F;
 constexpr unsigned kPackBitsCompression = 1;
 constexpr unsigned kPixelsPerInch = 1;  // hResUnit / vResUnit
 constexpr unsigned kInches = 1;         // widthUnit / heightUnit
@@ -37,24 +41,39 @@ std::uint32_t Fixed16(float dpi) {
   return static_cast<std::uint32_t>(std::lround(std::fmin(dpi, kLargestFixed) * 65536.0));
 }
 
-void WriteResources(ByteSink& sink, const ImageProperties& properties) {
-  const auto dpi = GivenResolution(properties);
-  if (!dpi) {
-    sink.U32BE(0);
-    return;
-  }
-  constexpr std::uint32_t kInfoSize = 16;
-  sink.U32BE(4 + 2 + 2 + 4 + kInfoSize);
+// One image resource block: signature, id, an empty name padded to an even
+// length, then the data, padded to an even length too.
+void WriteResource(ByteSink& sink, unsigned id, std::span<const std::uint8_t> data) {
   sink.Text("8BIM");
-  sink.U16BE(kResolutionInfoId);
-  sink.U16BE(0);  // empty name, padded to an even length
-  sink.U32BE(kInfoSize);
-  sink.U32BE(Fixed16(dpi->x));
+  sink.U16BE(id);
+  sink.U16BE(0);
+  sink.U32BE(static_cast<std::uint32_t>(data.size()));
+  sink.Bytes(data.data(), data.size());
+  if (data.size() % 2 != 0) sink.U8(0);
+}
+
+std::vector<std::uint8_t> ResolutionInfo(Resolution dpi) {
+  std::vector<std::uint8_t> info;
+  ByteSink sink(info);
+  sink.U32BE(Fixed16(dpi.x));
   sink.U16BE(kPixelsPerInch);
   sink.U16BE(kInches);
-  sink.U32BE(Fixed16(dpi->y));
+  sink.U32BE(Fixed16(dpi.y));
   sink.U16BE(kPixelsPerInch);
   sink.U16BE(kInches);
+  return info;
+}
+
+// The resolution, when given, and the colour profile of gray and RGB
+// pages (CMYK ones have none: see ColourProfiles.h), behind their length.
+void WriteResources(ByteSink& sink, const ImageProperties& properties, ColorSpaceModel model) {
+  std::vector<std::uint8_t> resources;
+  ByteSink blocks(resources);
+  if (const auto dpi = GivenResolution(properties)) WriteResource(blocks, kResolutionInfoId, ResolutionInfo(*dpi));
+  const std::span<const std::uint8_t> profile = ProfileFor(model);
+  if (!profile.empty()) WriteResource(blocks, kIccProfileId, profile);
+  sink.U32BE(static_cast<std::uint32_t>(resources.size()));
+  sink.Bytes(resources);
 }
 
 // Channels are stored one after the other, but rows arrive for all of them
@@ -82,7 +101,7 @@ class PsdSink final : public RowSink {
     sink.U16BE(8);
     sink.U16BE(ModeOf(shape_.model));
     sink.U32BE(0);  // no colour mode data
-    WriteResources(sink, properties);
+    WriteResources(sink, properties, shape_.model);
     sink.U32BE(0);  // no layers, no masks
     sink.U16BE(kPackBitsCompression);
     tableOffset_ = sections_.Section(0).Offset();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "formats/io/BitmapRows.h"
+#include "formats/ColourProfiles.h"
 #include "formats/TiffOutput.h"
 #include "formats/TiffSupport.h"
 
@@ -89,6 +90,7 @@ std::unique_ptr<TiffSink> MakeTiffSink(const PageShape& shape, const ImageProper
   layout.height = shape.height;
   layout.compression = properties.tiffCompression == kLzwCompressionCode ? COMPRESSION_LZW : COMPRESSION_NONE;
   layout.resolution = GivenResolution(properties);
+  layout.iccProfile = ProfileFor(shape.model);
   const RowConverter convert = LayoutFor(shape, layout);
   auto sink = std::make_unique<TiffSink>(layout, convert, output);
   if (!sink->Start()) return nullptr;

@@ -53,6 +53,10 @@ void SetPageTags(TIFF* tiff, const TiffPageLayout& layout) {
     const std::uint16_t extra = static_cast<std::uint16_t>(*layout.extraSample);
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
+  if (!layout.iccProfile.empty()) {
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(layout.iccProfile.size()),
+                 layout.iccProfile.data());
+  }
 }
 
 std::uint32_t SetStripRows(TIFF* tiff, const TiffPageLayout& layout) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "formats/EncoderProperties.h"
 
@@ -42,12 +43,13 @@ struct TiffPageLayout {
   int compression = COMPRESSION_NONE;
   std::optional<int> extraSample;        // EXTRASAMPLE_* of the last sample
   std::optional<Resolution> resolution;  // dots per inch; none leaves the tags out
+  std::span<const std::uint8_t> iccProfile;  // empty leaves the tag out
 };
 
 // ImageWidth, ImageLength, BitsPerSample 8, SamplesPerPixel,
 // PlanarConfiguration contiguous, Photometric, Orientation top-left,
-// X/YResolution with ResolutionUnit inch, Compression and ExtraSamples, in
-// that order.
+// X/YResolution with ResolutionUnit inch, Compression, ExtraSamples and the
+// ICC profile, in that order.
 void SetPageTags(TIFF* tiff, const TiffPageLayout& layout);
 
 // Strips of about 64 KiB: one row per strip bloats the offset tables and

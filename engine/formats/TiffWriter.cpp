@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/io/BitmapRows.h"
+#include "formats/ColourProfiles.h"
 #include "formats/TiffStrips.h"
 #include "formats/TiffSupport.h"
 
@@ -54,6 +55,7 @@ TiffPageLayout PageLayout(int width, int height, int colorSpaceModel, bool extra
   layout.width = width;
   layout.height = height;
   layout.compression = COMPRESSION_LZW;
+  layout.iccProfile = ProfileFor(static_cast<ColorSpaceModel>(colorSpaceModel));
   switch (colorSpaceModel) {
     case static_cast<int>(ColorSpaceModel::CMYK):
       layout.samplesPerPixel = 4;

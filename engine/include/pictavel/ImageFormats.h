@@ -79,6 +79,13 @@ enum ImageFormatFlag : std::uint32_t {
   kImageLzw = 1u << 9,
   // Every page of a run goes into one file.
   kImageMultiPage = 1u << 10,
+  // The file says what its gray and RGB samples are: sRGB, or gray with
+  // sRGB's tone curve (an ICC profile, PNG's sRGB chunk, JPEG 2000's
+  // enumerated colour space, OpenEXR's chromaticities). CMYK pages carry no
+  // profile: the renderer's conversion to CMYK has none behind it. PDF
+  // keeps device colour spaces: Poppler's colour management turns the black
+  // of an ICC-based image into 1 of 255.
+  kImageTagsColour = 1u << 11,
 };
 
 using WholeImageEncoder = bool (*)(const platform::PageBitmap&, const platform::ImageProperties&,
