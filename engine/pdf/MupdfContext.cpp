@@ -1,13 +1,13 @@
 #include "pdf/MupdfContext.h"
 
 #include "pdf/LargeBlocks.h"
+#include "pdf/RendererLock.h"
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace pictavel::platform {
 
@@ -97,10 +97,10 @@ RendererMemoryScope::~RendererMemoryScope() { tCurrentScope = previous_; }
 
 namespace {
 
-std::mutex gLocks[FZ_LOCK_MAX];
+RendererLock gLocks[FZ_LOCK_MAX];
 
-void LockMutex(void*, int lock) { gLocks[lock].lock(); }
-void UnlockMutex(void*, int lock) { gLocks[lock].unlock(); }
+void LockRenderer(void*, int lock) { gLocks[lock].Lock(); }
+void UnlockRenderer(void*, int lock) { gLocks[lock].Unlock(); }
 
 void Silence(void*, const char*) {}
 
@@ -114,7 +114,7 @@ fz_context* BaseContext() {
   // Made once and never dropped: thread contexts cloned from it may still be
   // released by threads that end during process exit.
   static fz_context* base = [] {
-    static fz_locks_context locks{nullptr, LockMutex, UnlockMutex};
+    static fz_locks_context locks{nullptr, LockRenderer, UnlockRenderer};
     static fz_alloc_context alloc{nullptr, MemoryAccounting::Malloc, MemoryAccounting::Realloc,
                                   MemoryAccounting::Free};
     fz_context* ctx = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
