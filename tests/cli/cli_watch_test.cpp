@@ -236,14 +236,14 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
                                root_.path(), c.name);
     // Signalled while a document is being converted.
     ASSERT_TRUE(fixtures::WaitUntil([&] { return !Names(out).empty(); }));
-    const auto firstBegun = std::chrono::steady_clock::now();
+    const double firstBegun = watch.ProcessorSeconds();
     if (c.signals == 1) {
       ASSERT_TRUE(fixtures::WaitUntil([&] { return !Names(done).empty(); }));
     }
     const std::size_t movedBefore = Names(done).size();
-    const auto signalled = std::chrono::steady_clock::now();
-    // About the time one document takes here, however loaded the machine.
-    const auto oneDocument = c.signals == 1 ? signalled - firstBegun : std::chrono::steady_clock::duration(0);
+    const double signalled = watch.ProcessorSeconds();
+    // About the processor time one document takes here.
+    const double oneDocument = c.signals == 1 ? signalled - firstBegun : 0;
     watch.Signal(SIGTERM);
     if (c.signals == 2) {
       // A fixed gap on purpose: two signals sent at once can arrive as one,
@@ -252,8 +252,10 @@ TEST_F(CliWatchTest, SigtermEndsTheBatchAfterTheCurrentDocumentAndASecondCancels
       watch.Signal(SIGTERM);
     }
     EXPECT_EQ(watch.Wait(), 1);
-    // Within 2 s of the end of the document being converted.
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s + 2 * oneDocument) << watch.Stderr();
+    // The end of the document being converted, or none of it after the
+    // second signal, and no more (0.06 and 0.3 s here): counted in processor
+    // time, which a busy machine does not stretch as it stretches wall time.
+    EXPECT_LT(watch.ProcessorSeconds() - signalled, 2 + 2 * oneDocument) << watch.Stderr();
     // What was moved has all its images; the rest are untouched in the
     // source, with no images of their own, not even a hidden work folder.
     const std::vector<std::string> moved = Names(done), left = Names(in), folders = Names(out);

@@ -30,6 +30,10 @@ class CliProcess {
   std::string Stderr() const;
   // The process's peak resident memory, in kilobytes, once it has ended.
   long PeakKilobytes() const { return reaped_ ? usage_.ru_maxrss : 0; }
+  // Processor time (user and system, every thread) used so far, or in all
+  // once it has ended. Unlike wall time it hardly grows when the machine is
+  // busy with other work, so "stopped soon" is measured in it.
+  double ProcessorSeconds() const;
   pid_t pid() const { return pid_; }
 
  private:

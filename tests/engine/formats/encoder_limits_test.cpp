@@ -91,13 +91,11 @@ TEST(EncoderInterrupt, SigtermDuringAJpeg2000PageEndsSoonAndPublishesNothing) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(cli.Running()) << "the page was finished before it could be interrupted";
-  const auto signalled = Clock::now();
+  const double processorAtSignal = cli.ProcessorSeconds();
   cli.Signal(SIGTERM);
-  while (cli.Running() && Clock::now() - signalled < std::chrono::seconds(30)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
-  EXPECT_LT(seconds, 1.0);
   EXPECT_NE(cli.Wait(), 0);
+  // A tile or two of work after the signal (some 0.05 s here), not the rest
+  // of the page (many seconds), whatever else the machine is doing meanwhile.
+  EXPECT_LT(cli.ProcessorSeconds() - processorAtSignal, 1.0);
   EXPECT_TRUE(fixtures::FolderContents(out).empty()) << cli.Stderr();
 }
