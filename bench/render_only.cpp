@@ -5,6 +5,8 @@
 //   pictavel-render-only [-r DPI] [-t TYPE] [-c rgb|gray] FILE...
 //
 // TYPE is the type's code; the pages are drawn as its writer takes them.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,13 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[first], "-c") == 0 && std::strcmp(argv[first + 1], "rgb") == 0) color = pictavel::ColorModel::RGB;
     else return 2;
   }
-  // Page memory as the converter keeps it.
+  // Page memory as pictavel-convert keeps it (cli/main.cpp): one arena,
+  // freed blocks up to 32 MB reused, 64 MB kept before trimming. Without
+  // these the floor would fault in every page afresh and stand higher than
+  // the converter's own drawing.
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   pictavel::KeepPageMemoryBetweenConversions();
   const std::filesystem::path nowhere = std::filesystem::temp_directory_path();
   const std::string password;
