@@ -167,7 +167,10 @@ std::string OutputOptionsText(const ImageConversion& request, bool separateFolde
                 // Ledgers written before the unit had a default say 0 without a size.
                 request.resizeEnabled ? CodeOf(r.sizeUnit) : 0, request.overwriteExisting ? 1 : 0,
                 separateFolder ? 1 : 0);
-  const std::string text = head + PagesRecordText(o.pages) + tail;
+  std::string text = head + PagesRecordText(o.pages) + tail;
+  // Only where it changes the files, so that records of the default, and of
+  // runs from before the option, still match.
+  if (o.imageType == ImageType::PNG && o.pngCompression == PngCompression::Small) text += " png-compression=small";
   if (!keepTreeRoot) return text;
   return text + " keep-tree=" + AbsoluteFolder(*keepTreeRoot).string();
 }

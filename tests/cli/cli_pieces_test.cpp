@@ -1,5 +1,6 @@
 // The pieces of the command line's archive options, without a process:
-// shard choice and hashing, list files and the report's JSON strings.
+// shard choice and hashing, list files, the report's JSON strings and the
+// options a --resume record is kept under.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "JsonReport.h"
 #include "KeepTree.h"
 #include "ProgressDisplay.h"
+#include "ResumeLedger.h"
 #include "RunDocuments.h"
 #include "Shard.h"
 #include "support/Fixtures.h"
@@ -316,3 +318,20 @@ TEST(ProgressLines, NeverWiderThanTheTerminal) {
 }
 
 }  // namespace
+
+// A --resume run skips documents only when the options that shape the files
+// are the same: smaller PNG files are other files; for other types, and at
+// the default, the record reads as it did before the option existed.
+TEST(ResumeRecord, PngCompressionCountsOnlyWhereItChangesTheFiles) {
+  const auto record = [](pictavel::ImageType type, pictavel::PngCompression compression) {
+    pictavel::ImageConversion request;
+    request.options.imageType = type;
+    request.options.pngCompression = compression;
+    return pictavel::cli::OutputOptionsText(request, false, std::nullopt);
+  };
+  using pictavel::ImageType;
+  using pictavel::PngCompression;
+  EXPECT_NE(record(ImageType::PNG, PngCompression::Small), record(ImageType::PNG, PngCompression::Fast));
+  EXPECT_EQ(record(ImageType::PNG, PngCompression::Fast).find("png-compression"), std::string::npos);
+  EXPECT_EQ(record(ImageType::JPEG, PngCompression::Small), record(ImageType::JPEG, PngCompression::Fast));
+}
