@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
     Engine, FullDisk,
     testing::Values(DiskCase{"Bmp", pictavel::ImageType::BMP, 1, 0},
                     DiskCase{"MultiPageTiff", pictavel::ImageType::MultiPageTIFF, 2, 0},
+                    // OpenEXR writes its offset table last, at a place it seeks back to.
+                    DiskCase{"OpenExr", pictavel::ImageType::OpenEXR, 1, 0},
                     DiskCase{"MultiPageTiffInBands", pictavel::ImageType::MultiPageTIFF, 2, 64 << 10}),
     [](const auto& test) { return std::string(test.param.label); });
 
