@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -113,7 +114,12 @@ class Batch {
         batch_(batch),
         // One worker: strictly one document after the other. More: a
         // document may start while others finish, up to twice the workers.
-        maxRunning_(batch.pageWorkers <= 1 ? 1 : 2 * batch.pageWorkers) {}
+        maxRunning_(batch.pageWorkers <= 1 ? 1 : 2 * batch.pageWorkers) {
+    if (!batch.neverReplacing.empty()) {
+      keepingFiles_ = std::make_unique<RunSettings>(settings);
+      keepingFiles_->request.overwriteExisting = false;
+    }
+  }
 
   bool Run(const std::vector<fs::path>& documents) {
     for (const fs::path& document : documents) {
@@ -170,11 +176,14 @@ class Batch {
       entry->started = true;
       changed_.notify_all();
     });
+    const bool keepFiles =
+        std::binary_search(batch_.neverReplacing.begin(), batch_.neverReplacing.end(), file);
+    const RunSettings& settings = keepFiles ? *keepingFiles_ : settings_;
     Outcome outcome{"failed", {}};
     if (batch_.ledger) {
-      outcome = ConvertWithLedger(file, settings_, display_, pages, *batch_.ledger);
+      outcome = ConvertWithLedger(file, settings, display_, pages, *batch_.ledger);
     } else {
-      outcome.document = ConvertDocument(file, settings_, display_, &pages);
+      outcome.document = ConvertDocument(file, settings, display_, &pages);
       if (outcome.document.converted) outcome.status = "converted";
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
@@ -210,6 +219,7 @@ class Batch {
   }
 
   const RunSettings& settings_;
+  std::unique_ptr<RunSettings> keepingFiles_;  // settings_ without --overwrite
   ProgressDisplay& display_;
   const BatchSettings& batch_;
   const int maxRunning_;

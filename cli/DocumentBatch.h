@@ -18,6 +18,8 @@ struct BatchSettings {
   int pageWorkers = 1;
   ResumeLedger* ledger = nullptr;  // --resume
   JsonReport* report = nullptr;    // --report
+  // Documents that take free names whatever --overwrite says (sorted).
+  std::vector<std::filesystem::path> neverReplacing;
 };
 
 // Converts `documents` in order of the list. A document starts while others

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -110,6 +112,45 @@ std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::f
   return alike;
 }
 
+std::vector<std::filesystem::path> DocumentsSharingOutputNames(const std::vector<std::filesystem::path>& listed,
+                                                               bool keepTree) {
+  // The folder the outputs go into, and the name less extension in lower
+  // case (a file system may ignore case), apart by a character no file name
+  // holds.
+  const auto key = [&](const std::filesystem::path& document) {
+    std::string name = document.stem().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!keepTree) return name;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(document, error).lexically_normal().parent_path();
+    return folder.string() + '\0' + name;
+  };
+  std::map<std::string, std::vector<std::size_t>> byKey;
+  for (std::size_t i = 0; i < listed.size(); ++i) byKey[key(listed[i])].push_back(i);
+  std::set<std::string> sharing;
+  for (const auto& [name, documents] : byKey) {
+    if (documents.size() > 1) sharing.insert(name);
+    // "doc-12" against "doc": the first's files may be named like the
+    // second's page files.
+    const std::size_t dash = name.find_last_of('-');
+    if (dash == std::string::npos || dash + 1 == name.size() || name.find('\0', dash) != std::string::npos) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dash) + 1, name.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
+      continue;
+    }
+    if (const std::string base = name.substr(0, dash); byKey.count(base) != 0) {
+      sharing.insert(name);
+      sharing.insert(base);
+    }
+  }
+  std::vector<std::filesystem::path> documents;
+  for (const std::string& name : sharing) {
+    for (const std::size_t i : byKey[name]) documents.push_back(listed[i]);
+  }
+  std::sort(documents.begin(), documents.end());
+  return documents;
+}
+
 RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const EnvironmentLookup& environment) {
   RunDocumentsChoice choice;
   const ShardChoice shard = ChooseShard(commandLine.shard, environment);
@@ -127,7 +168,22 @@ RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const Envi
   }
   const std::size_t listed = documents.files.size();
   if (shard.shard) {
+    const std::vector<std::filesystem::path> sharing =
+        commandLine.request.overwriteExisting
+            ? DocumentsSharingOutputNames(documents.files, commandLine.keepTreeRoot.has_value())
+            : std::vector<std::filesystem::path>{};
     documents.files = DocumentsOfShard(documents.files, *shard.shard);
+    for (const auto& file : documents.files) {
+      if (std::binary_search(sharing.begin(), sharing.end(), file)) documents.neverReplacing.push_back(file);
+    }
+    std::sort(documents.neverReplacing.begin(), documents.neverReplacing.end());
+    if (!documents.neverReplacing.empty()) {
+      choice.note = std::to_string(documents.neverReplacing.size()) + " of this share's documents (such as " +
+                    documents.neverReplacing.front().string() +
+                    ") could write files of the same names as another listed document: they take free names "
+                    "instead of replacing files, as shares cannot tell each other's files from older ones "
+                    "(--keep-tree keeps same-named documents of different folders apart)";
+    }
     choice.shareLine = "share " + std::to_string(shard.shard->index + 1) + " of " +
                        std::to_string(shard.shard->count) + " (" + shard.origin + "): " +
                        std::to_string(documents.files.size()) + " of " + std::to_string(listed) +

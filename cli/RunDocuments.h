@@ -17,6 +17,10 @@ namespace pictavel::cli {
 struct RunDocuments {
   std::vector<std::filesystem::path> files;
   int pageWorkers = 1;
+  // Documents of a sharded run with --overwrite whose files another listed
+  // document's could be named like (sorted): they take free names instead
+  // of replacing files, as the shares cannot see each other's files.
+  std::vector<std::filesystem::path> neverReplacing;
 };
 
 struct RunDocumentsChoice {
@@ -31,6 +35,14 @@ struct RunDocumentsChoice {
 };
 
 RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const EnvironmentLookup& environment);
+
+// The documents of `listed` whose output files could take the names of
+// another listed document's in the same folder: names alike but for case, or
+// one the other's followed by "-" and digits (as its page files are named).
+// `keepTree`: documents of different folders write into different folders.
+// Sorted.
+std::vector<std::filesystem::path> DocumentsSharingOutputNames(const std::vector<std::filesystem::path>& listed,
+                                                               bool keepTree);
 
 // The documents of the run that an output could be named like: those with
 // the extension of `imageType`'s files (in any case). Only these need

@@ -148,7 +148,7 @@ int ConvertDocuments(const pictavel::cli::CommandLine& commandLine) {
 
   InstallInterruptHandler();
   ProgressDisplay display(isatty(STDERR_FILENO) && !commandLine.quiet, commandLine.quiet);
-  const BatchSettings batch{documents.pageWorkers, ledger.get(), report.get()};
+  const BatchSettings batch{documents.pageWorkers, ledger.get(), report.get(), documents.neverReplacing};
   KeepPageMemoryInOneArena();
   const bool allConverted = RunDocumentBatch(documents.files, settings, display, batch);
   if (!allConverted || InterruptRequested()) return kExitFailed;

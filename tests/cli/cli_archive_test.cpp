@@ -412,6 +412,42 @@ TEST_F(ArchiveRunTest, KeepTreeGivesSameNamedDocumentsOfTwoFoldersTheirOwnFolder
   EXPECT_TRUE(fs::exists(Path("out/a/doc-1.png")));
 }
 
+TEST_F(ArchiveRunTest, OverwriteInShardsNeverReplacesAnotherSharesPagesOfTheSameName) {
+  // Eight doc.pdf of different folders into one folder with --overwrite: a
+  // share cannot tell another share's doc.png from one left by an older run.
+  std::vector<std::string> documents;
+  for (char folder = 'a'; folder <= 'h'; ++folder) {
+    const fs::path document = Path(std::string(1, folder)) / "doc.pdf";
+    fs::create_directories(document.parent_path());
+    fs::copy_file(fixtures::Corpus("rotate-180.pdf"), document);
+    documents.push_back(document.string());
+  }
+  fs::create_directories(Path("solo"));
+  fs::copy_file(fixtures::Corpus("rotate-270.pdf"), Path("solo/solo.pdf"));
+  documents.push_back(Path("solo/solo.pdf").string());
+  fs::create_directories(Path("out"));
+  const std::string older = "an older run's page";
+  for (const char* name : {"doc.png", "solo.png"}) std::ofstream(Path("out") / name) << older;
+
+  std::vector<std::unique_ptr<CliProcess>> shards;
+  for (const char* shard : {"1/2", "2/2"}) {
+    std::vector<std::string> arguments{"-t", "png", "-r", "10", "--overwrite", "--shard", shard, "-o",
+                                       Path("out").string()};
+    arguments.insert(arguments.end(), documents.begin(), documents.end());
+    shards.push_back(std::make_unique<CliProcess>(arguments, root_.path(), std::string("shard") + shard[0]));
+  }
+  for (auto& shard : shards) EXPECT_EQ(shard->Wait(), 0) << shard->Stderr();
+  const auto contents = FolderContents(Path("out"));
+  std::size_t pages = 0;
+  for (const auto& [name, bytes] : contents) {
+    if (name.starts_with("doc") && name != "doc.png") pages += bytes.starts_with("\x89PNG");
+  }
+  EXPECT_EQ(pages, 8u) << ::testing::PrintToString(contents);  // one page each, none replaced by another's
+  EXPECT_EQ(contents.at("doc.png"), older);                     // nor the older run's
+  EXPECT_TRUE(contents.at("solo.png").starts_with("\x89PNG"));  // a name of its own is replaced
+  EXPECT_EQ(contents.size(), 10u);
+}
+
 TEST_F(ArchiveRunTest, ResumeOverFilesNoResumeRunRecordedRefusesInsteadOfWritingCopies) {
   MakeDocuments(3);
   std::vector<std::string> documents;

@@ -1,6 +1,7 @@
 // The pieces of the command line's archive options, without a process:
 // shard choice and hashing, list files, the report's JSON strings and the
 // options a --resume record is kept under.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -145,6 +146,55 @@ TEST(Shards, ArrayTasksWithAFileEachConvertEveryFileAndShardedRunsNameTheirShare
   const auto outside = ChooseRunDocuments(Parsed({"--shard", "auto", "-o", "out", "a.pdf"}), Environment({}));
   EXPECT_FALSE(outside.documents);
   EXPECT_TRUE(outside.usageError);
+}
+
+// Shares cannot tell another share's files of this run from older ones, so
+// --overwrite must not let documents whose files could meet replace each
+// other's; documents with names of their own keep replacing old files.
+TEST(Shards, OverwriteKeepsFilesOfDocumentsWhoseNamesCouldMeet) {
+  struct Case {
+    std::vector<std::string> listed;
+    bool keepTree;
+    std::vector<std::string> sharing;
+  };
+  const Case cases[] = {
+      {{"a/doc.pdf", "b/doc.pdf", "c/solo.pdf"}, false, {"a/doc.pdf", "b/doc.pdf"}},
+      {{"a/Doc.pdf", "b/doc.PDF"}, false, {"a/Doc.pdf", "b/doc.PDF"}},      // a file system may ignore case
+      {{"a/doc.pdf", "b/doc-2.pdf", "c/doc-x.pdf"}, false, {"a/doc.pdf", "b/doc-2.pdf"}},  // doc-2.png
+      {{"a/doc.pdf", "b/doc 1.pdf", "c/doc-.pdf", "d/docs.pdf"}, false, {}},
+      {{"a/doc.pdf", "b/doc.pdf", "a/doc-1.pdf"}, true, {"a/doc-1.pdf", "a/doc.pdf"}},  // folders of their own
+      {{"a-1/doc.pdf", "a/doc.pdf"}, true, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<fs::path> listed(c.listed.begin(), c.listed.end());
+    std::vector<std::string> found;
+    for (const fs::path& document : DocumentsSharingOutputNames(listed, c.keepTree)) found.push_back(document.string());
+    std::vector<std::string> expected = c.sharing;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected) << ::testing::PrintToString(c.listed);
+  }
+
+  // Only a sharded run with --overwrite holds them back, and says so.
+  std::size_t held = 0;
+  for (const char* shard : {"1/2", "2/2"}) {
+    const auto chosen = ChooseRunDocuments(
+        Parsed({"--overwrite", "--shard", shard, "-o", "out", "a/doc.pdf", "b/doc.pdf", "c/solo.pdf"}),
+        Environment({}));
+    ASSERT_TRUE(chosen.documents) << chosen.error;
+    for (const fs::path& document : chosen.documents->neverReplacing) {
+      EXPECT_NE(document, fs::path("c/solo.pdf"));
+      EXPECT_NE(chosen.note.find("take free names instead of replacing files"), std::string::npos) << chosen.note;
+    }
+    held += chosen.documents->neverReplacing.size();
+  }
+  EXPECT_EQ(held, 2u);
+  for (const std::vector<const char*>& arguments :
+       {std::vector<const char*>{"--shard", "1/2", "-o", "out", "a/doc.pdf", "b/doc.pdf"},
+        std::vector<const char*>{"--overwrite", "-o", "out", "a/doc.pdf", "b/doc.pdf"}}) {
+    const auto chosen = ChooseRunDocuments(Parsed(arguments), Environment({}));
+    ASSERT_TRUE(chosen.documents) << chosen.error;
+    EXPECT_TRUE(chosen.documents->neverReplacing.empty());
+  }
 }
 
 TEST(PageWorkers, DefaultIsTheSmallestGrantOfAffinitySlurmAndCgroupQuota) {
