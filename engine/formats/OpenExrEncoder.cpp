@@ -219,6 +219,7 @@ class ExrFile {
     encoding_ = true;
     // Described for OpenEXR's checks; PackRows copies the rows whole.
     const std::size_t width = rowValues / layout.channels.size();
+    if (static_cast<std::size_t>(encoder_.channel_count) != layout.channels.size()) return ok_ = false;
     for (int c = 0; c < encoder_.channel_count; ++c) {
       exr_coding_channel_info_t& channel = encoder_.channels[c];
       if (std::strcmp(layout.channels[static_cast<std::size_t>(c)], channel.channel_name) != 0) return ok_ = false;
