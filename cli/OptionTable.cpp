@@ -166,8 +166,8 @@ const std::vector<OptionSpec>& RunOptions() {
        {{"",
          "replace existing files instead of choosing a free name;\n"
          "folders, other non-regular files and the documents\n"
-         "being converted are never replaced, nor in a sharded run\n"
-         "the files of documents of the same name"}}},
+         "being converted are never replaced, nor the files of\n"
+         "same-named documents in a sharded run"}}},
       {"", "--page-time-limit", true,
        [](OptionParseState& s, std::string_view v) -> std::string {
          const auto seconds = ParseNumber<double>(v);

@@ -46,6 +46,24 @@ ValueKind KindOf(std::string_view form, const std::vector<std::string>& keywords
   return keywords.empty() ? ValueKind::Free : ValueKind::Keyword;
 }
 
+// The help's first clause on one line: a shell shows it beside the option,
+// and the first line of the help alone may stop mid-sentence.
+std::string Summary(std::string_view help) {
+  std::string text(help);
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::size_t end = text.find("; ");
+  // A sentence's end, not the dots of "1.png, ..., 9.png".
+  for (std::size_t dot = text.find(". "); dot < end; dot = text.find(". ", dot + 1)) {
+    if (dot > 0 && text[dot - 1] != '.') {
+      end = dot;
+      break;
+    }
+  }
+  text.resize(std::min(end, text.size()));
+  while (!text.empty() && std::string_view(";:,. ").find(text.back()) != std::string_view::npos) text.pop_back();
+  return text;
+}
+
 std::vector<CompletedOption> Options() {
   std::vector<CompletedOption> options;
   for (const auto* group : OptionGroups()) {
@@ -53,12 +71,7 @@ std::vector<CompletedOption> Options() {
       if (row.hidden) continue;
       CompletedOption option{std::string(row.shortName), std::string(row.longName), {}, ValueKind::None, {}};
       if (!row.help.empty()) {
-        const std::string_view text = row.help.front().text;
-        option.summary = std::string(text.substr(0, text.find('\n')));
-        // The line goes on in --help; alone, it ends where its words do.
-        while (!option.summary.empty() && std::string_view(";:,").find(option.summary.back()) != std::string_view::npos) {
-          option.summary.pop_back();
-        }
+        option.summary = Summary(row.help.front().text);
       }
       if (row.takesValue) {
         option.kind = ValueKind::Free;

@@ -102,6 +102,33 @@ TEST_F(Completion, BashOffersOptionsTypesFoldersAndDocuments) {
   }
 }
 
+// zsh and fish show a line beside each option: the help's first clause,
+// whole, however many lines of --help it takes.
+TEST_F(Completion, ShellsDescribeAnOptionByTheFirstClauseOfItsHelp) {
+  const std::string fish = CompletionScript("fish");
+  const std::string zsh = CompletionScript("zsh");
+  const std::pair<const char*, const char*> cases[] = {
+      {"png-compression", "png: fast (default), or small: files about a sixth smaller on pages of text, in about "
+                          "twice the time"},
+      {"overwrite", "replace existing files instead of choosing a free name"},  // up to the ';'
+      {"name", "name the images NAME-1.png, ... instead of after the document (standard input, given as -, is "
+               "named stdin)"},  // the dots of "..." end no sentence
+      {"shard-count", "the number of completions of the Kubernetes indexed job (implies --shard auto)"},
+  };
+  for (const auto& [option, description] : cases) {
+    const std::size_t line = fish.find(" -l " + std::string(option) + " ");
+    ASSERT_NE(line, std::string::npos) << option;
+    EXPECT_TRUE(fish.substr(line, fish.find('\n', line) - line).ends_with("-d '" + std::string(description) + "'"))
+        << option;
+    std::string escaped;
+    for (const char c : std::string(description)) escaped += c == ':' ? std::string("\\:") : std::string(1, c);
+    const std::string name = "'--" + std::string(option);
+    EXPECT_TRUE(zsh.find(name + "[" + escaped + "]") != std::string::npos ||
+                zsh.find(name + "=[" + escaped + "]") != std::string::npos)
+        << option;
+  }
+}
+
 TEST_F(Completion, EveryShellIsToldOfEveryOptionAndTheShellsLoadTheScripts) {
   for (const std::string shell : {"bash", "zsh", "fish"}) {
     SCOPED_TRACE(shell);
