@@ -48,22 +48,9 @@ class CliTest : public ::testing::Test {
   // Starts the converter with stdin from /dev/null (so it never prompts) and
   // stdout and stderr into files of the test folder.
   pid_t Start(const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{PICTAVEL_CLI_PATH};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    return pid;
+    std::vector<std::string> command{PICTAVEL_CLI_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return Spawn(command, {}, false);
   }
 
   // The exit status as a shell gives it: 128 + the signal for a process
@@ -75,14 +62,20 @@ class CliTest : public ::testing::Test {
   }
 
   // Runs `script` with bash, in a process group of its own, its arguments
-  // after it as $1...; PICTAVEL is the converter. Output as for Start.
+  // after it as $1...; PICTAVEL is the converter. Stdin and stderr as for
+  // Start; stdout is the script's to redirect.
   pid_t StartShell(const std::string& script, const std::vector<std::string>& arguments) {
-    std::vector<std::string> all{"/bin/bash", "-c", script, "bash"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> command{"/bin/bash", "-c", script, "bash"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return Spawn(command, {"PICTAVEL=" PICTAVEL_CLI_PATH}, true);
+  }
+
+  // `command` with stdin from /dev/null and stderr into the test folder;
+  // `shell`: in a process group of its own, its stdout the test's.
+  pid_t Spawn(std::vector<std::string> command, std::vector<std::string> variables, bool shell) {
     std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
+    for (std::string& argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables{"PICTAVEL=" PICTAVEL_CLI_PATH};
     for (char** variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
     std::vector<char*> envp;
     for (std::string& variable : variables) envp.push_back(variable.data());
@@ -91,11 +84,17 @@ class CliTest : public ::testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!shell) {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (root_ / "stdout").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    if (shell) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
