@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "Interrupt.h"
 #include "JsonReport.h"
 #include "ResumeLedger.h"
+#include "RunDocuments.h"
 
 namespace fs = std::filesystem;
 
@@ -46,14 +46,6 @@ class DocumentPages final : public ConversionProgress {
   std::function<void()> firstPage_;
   std::atomic<bool> started_{false};
 };
-
-// Every output name of a document starts with its name less extension,
-// folded to lower case for file systems that ignore case.
-std::string NameKey(const fs::path& document) {
-  std::string key = document.stem().string();
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  return key;
-}
 
 struct Outcome {
   std::string status;  // "converted", "failed" or "skipped"
@@ -124,7 +116,7 @@ class Batch {
   bool Run(const std::vector<fs::path>& documents) {
     for (const fs::path& document : documents) {
       if (InterruptRequested()) break;
-      const std::string key = NameKey(document);
+      const std::string key = OutputNameKey(document);
       if (!WaitForRoom(key)) break;
       std::lock_guard lock(mutex_);
       running_.push_back(Running{key, false, {}});

@@ -112,14 +112,18 @@ std::vector<std::filesystem::path> DocumentsLikeOutputs(const std::vector<std::f
   return alike;
 }
 
+std::string OutputNameKey(const std::filesystem::path& document) {
+  std::string key = document.stem().string();
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+  return key;
+}
+
 std::vector<std::filesystem::path> DocumentsSharingOutputNames(const std::vector<std::filesystem::path>& listed,
                                                                bool keepTree) {
-  // The folder the outputs go into, and the name less extension in lower
-  // case (a file system may ignore case), apart by a character no file name
-  // holds.
+  // The folder the outputs go into and the name key, apart by a character
+  // no file name holds.
   const auto key = [&](const std::filesystem::path& document) {
-    std::string name = document.stem().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string name = OutputNameKey(document);
     if (!keepTree) return name;
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(document, error).lexically_normal().parent_path();

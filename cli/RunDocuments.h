@@ -36,6 +36,10 @@ struct RunDocumentsChoice {
 
 RunDocumentsChoice ChooseRunDocuments(const CommandLine& commandLine, const EnvironmentLookup& environment);
 
+// Every output name of a document starts with its name less extension;
+// folded to lower case for file systems that ignore case.
+std::string OutputNameKey(const std::filesystem::path& document);
+
 // The documents of `listed` whose output files could take the names of
 // another listed document's in the same folder: names alike but for case, or
 // one the other's followed by "-" and digits (as its page files are named).
