@@ -1,6 +1,7 @@
 #include "widgets/NumberFields.h"
 
 #include <QFocusEvent>
+#include <QLocale>
 #include <QValidator>
 
 #include <algorithm>
@@ -19,8 +20,10 @@ namespace {
 struct FieldRule {
   enum class EndCompare { None, Below, AtOrBelow };
 
-  std::optional<QString> (*whileTyping)(QStringView text, const FieldRule& rule);
-  std::optional<QString> (*atEnd)(QStringView text, const FieldRule& rule);
+  // `point` is the decimal point of the field's language, which numbers
+  // are shown with; "." is read as one too.
+  std::optional<QString> (*whileTyping)(QStringView text, const FieldRule& rule, QChar point);
+  std::optional<QString> (*atEnd)(QStringView text, const FieldRule& rule, QChar point);
   // Percent signs instead of white space may stand around a clean number.
   bool percentSkipped = false;
   // While typing, a reading below `low` becomes `low`, one above `high`
@@ -37,6 +40,13 @@ struct FieldRule {
 };
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// A language whose decimal point is not one character (none that Qt knows)
+// keeps ".".
+QChar DecimalPointOf(const QLocale& locale) {
+  const QString point = locale.decimalPoint();
+  return point.size() == 1 && !IsAsciiDigit(point[0]) ? point[0] : QChar(u'.');
+}
 
 qsizetype Skip(QStringView text, qsizetype pos, bool percentSkipped) {
   while (pos < text.size() && (percentSkipped ? text[pos] == u'%' : text[pos].isSpace())) ++pos;
@@ -88,8 +98,10 @@ Scanned<T> ScanWhole(QStringView text, qsizetype pos) {
 
 // Optional sign, digits, optional fraction, at least one digit; saturates at
 // the largest finite T and reads too small a value as 0.
+bool IsDecimalPoint(QChar c, QChar point) { return c == u'.' || c == point; }
+
 template <typename T>
-Scanned<T> ScanFloating(QStringView text, qsizetype pos) {
+Scanned<T> ScanFloating(QStringView text, qsizetype pos, QChar point) {
   Scanned<T> result;
   bool negative = false;
   pos = SkipSign(text, pos, &negative);
@@ -98,7 +110,7 @@ Scanned<T> ScanFloating(QStringView text, qsizetype pos) {
   bool digits = pos > numberStart;
   bool nonZeroBeforePoint = false;
   for (qsizetype i = numberStart; i < pos; ++i) nonZeroBeforePoint = nonZeroBeforePoint || text[i] != u'0';
-  if (pos < text.size() && text[pos] == u'.') {
+  if (pos < text.size() && IsDecimalPoint(text[pos], point)) {
     const qsizetype fractionEnd = SkipDigits(text, pos + 1);
     if (digits || fractionEnd > pos + 1) {
       digits = true;
@@ -107,7 +119,7 @@ Scanned<T> ScanFloating(QStringView text, qsizetype pos) {
   }
   if (!digits) return result;
 
-  const QByteArray ascii = text.sliced(numberStart, pos - numberStart).toLatin1();
+  const QByteArray ascii = text.sliced(numberStart, pos - numberStart).toString().replace(point, u'.').toLatin1();
   T magnitude{};
   const std::from_chars_result parsed =
       std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), magnitude);
@@ -124,28 +136,28 @@ Scanned<T> ScanFloating(QStringView text, qsizetype pos) {
 }
 
 template <typename T>
-Scanned<T> ScanNumber(QStringView text, qsizetype pos) {
+Scanned<T> ScanNumber(QStringView text, qsizetype pos, QChar point) {
   if constexpr (std::is_integral_v<T>) {
     return ScanWhole<T>(text, pos);
   } else {
-    return ScanFloating<T>(text, pos);
+    return ScanFloating<T>(text, pos, point);
   }
 }
 
 template <typename T>
-bool IsClean(QStringView text, bool percentSkipped) {
-  const Scanned<T> scanned = ScanNumber<T>(text, Skip(text, 0, percentSkipped));
+bool IsClean(QStringView text, bool percentSkipped, QChar point) {
+  const Scanned<T> scanned = ScanNumber<T>(text, Skip(text, 0, percentSkipped), point);
   return scanned.found && Skip(text, scanned.end, percentSkipped) == text.size();
 }
 
 template <typename T>
-T Reading(QStringView text) {
-  const Scanned<T> scanned = ScanNumber<T>(text, Skip(text, 0, false));
+T Reading(QStringView text, QChar point) {
+  const Scanned<T> scanned = ScanNumber<T>(text, Skip(text, 0, false), point);
   return scanned.found ? scanned.value : T(0);
 }
 
 template <typename T>
-QString Format(T value) {
+QString Format(T value, QChar point) {
   if constexpr (std::is_integral_v<T>) {
     return QString::number(static_cast<qint64>(value));
   } else {
@@ -155,37 +167,37 @@ QString Format(T value) {
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value + T(0),
                                             std::chars_format::fixed);
     if (error != std::errc()) return QStringLiteral("0");
-    return QString::fromLatin1(buffer.data(), end - buffer.data());
+    return QString::fromLatin1(buffer.data(), end - buffer.data()).replace(u'.', point);
   }
 }
 
 template <typename T>
-std::optional<QString> NumberWhileTyping(QStringView text, const FieldRule& rule) {
+std::optional<QString> NumberWhileTyping(QStringView text, const FieldRule& rule, QChar point) {
   if (rule.loneMinusStands && text == u"-") return std::nullopt;
   const bool hasHigh = std::isfinite(rule.high);
   const T high = hasHigh ? static_cast<T>(rule.high) : std::numeric_limits<T>::max();
-  if (IsClean<T>(text, rule.percentSkipped)) {
+  if (IsClean<T>(text, rule.percentSkipped, point)) {
     // Below the bound stays: the end rule takes care of it.
-    if (hasHigh && Reading<T>(text) > high) return Format<T>(high);
+    if (hasHigh && Reading<T>(text, point) > high) return Format<T>(high, point);
     return std::nullopt;
   }
   if (text.isEmpty()) return std::nullopt;
-  T value = Reading<T>(text);
+  T value = Reading<T>(text, point);
   if (value < static_cast<T>(rule.low)) value = static_cast<T>(rule.low);
   if (hasHigh && value > high) value = high;
-  return Format<T>(value);
+  return Format<T>(value, point);
 }
 
 template <typename T>
-std::optional<QString> NumberAtEnd(QStringView text, const FieldRule& rule) {
-  const T value = Reading<T>(text);
+std::optional<QString> NumberAtEnd(QStringView text, const FieldRule& rule, QChar point) {
+  const T value = Reading<T>(text, point);
   const T limit = static_cast<T>(rule.endLimit);
   switch (rule.endCompare) {
     case FieldRule::EndCompare::Below:
-      if (value < limit) return Format<T>(static_cast<T>(rule.endValue));
+      if (value < limit) return Format<T>(static_cast<T>(rule.endValue), point);
       break;
     case FieldRule::EndCompare::AtOrBelow:
-      if (value <= limit) return Format<T>(static_cast<T>(rule.endValue));
+      if (value <= limit) return Format<T>(static_cast<T>(rule.endValue), point);
       break;
     case FieldRule::EndCompare::None:
       break;
@@ -196,7 +208,7 @@ std::optional<QString> NumberAtEnd(QStringView text, const FieldRule& rule) {
 bool IsPageListCharacter(QChar c) { return IsAsciiDigit(c) || c == u'-' || c == u','; }
 bool IsPageListSeparator(QChar c) { return c == u'-' || c == u','; }
 
-std::optional<QString> PageListWhileTyping(QStringView text, const FieldRule&) {
+std::optional<QString> PageListWhileTyping(QStringView text, const FieldRule&, QChar) {
   const qsizetype start = Skip(text, 0, false);
   qsizetype end = start;
   while (end < text.size() && IsPageListCharacter(text[end])) ++end;
@@ -209,16 +221,16 @@ std::optional<QString> PageListWhileTyping(QStringView text, const FieldRule&) {
   return run;
 }
 
-std::optional<QString> NoEndRule(QStringView, const FieldRule&) { return std::nullopt; }
+std::optional<QString> NoEndRule(QStringView, const FieldRule&, QChar) { return std::nullopt; }
 
 // A resolution is never made up: a text without a leading number, an empty
 // one or one below 1 stays as typed, and the check before it is used refuses
 // it with a message, instead of 1 dpi being taken silently.
-std::optional<QString> ResolutionWhileTyping(QStringView text, const FieldRule&) {
-  if (IsClean<qint64>(text, false)) return std::nullopt;
+std::optional<QString> ResolutionWhileTyping(QStringView text, const FieldRule&, QChar point) {
+  if (IsClean<qint64>(text, false, point)) return std::nullopt;
   const Scanned<qint64> scanned = ScanWhole<qint64>(text, Skip(text, 0, false));
   if (!scanned.found) return std::nullopt;
-  return Format<qint64>(scanned.value);
+  return Format<qint64>(scanned.value, point);
 }
 
 using EndCompare = FieldRule::EndCompare;
@@ -271,7 +283,7 @@ const FieldRule kResolutionRule{.whileTyping = ResolutionWhileTyping, .atEnd = N
 // applies on Return and when the focus leaves a text it is not content with.
 class FieldValidator : public QValidator {
  public:
-  FieldValidator(const FieldRule& rule, QObject* parent) : QValidator(parent), m_rule(rule) {}
+  FieldValidator(const FieldRule& rule, QWidget* field) : QValidator(field), m_rule(rule), m_field(field) {}
 
   State validate(QString& input, int& pos) const override {
     // The line edit validates a text that the validator rewrote once more, as
@@ -280,7 +292,8 @@ class FieldValidator : public QValidator {
     const bool rewrittenJustNow = m_rewritten && *m_rewritten == input;
     m_rewritten.reset();
     if (!rewrittenJustNow) {
-      if (std::optional<QString> cleaned = m_rule.whileTyping(input, m_rule); cleaned && *cleaned != input) {
+      if (std::optional<QString> cleaned = m_rule.whileTyping(input, m_rule, point());
+          cleaned && *cleaned != input) {
         input = *cleaned;
         pos = std::min(pos, static_cast<int>(input.size()));
         m_rewritten = input;
@@ -306,12 +319,16 @@ class FieldValidator : public QValidator {
  private:
   // The text the end rule turns `input` into, when that differs.
   std::optional<QString> endRuleResult(const QString& input) const {
-    std::optional<QString> ended = m_rule.atEnd(input, m_rule);
+    std::optional<QString> ended = m_rule.atEnd(input, m_rule, point());
     if (ended && *ended == input) return std::nullopt;
     return ended;
   }
 
+  // Looked up each time: the field's language may be set after it is made.
+  QChar point() const { return DecimalPointOf(m_field->locale()); }
+
   const FieldRule& m_rule;
+  QWidget* m_field;
   mutable std::optional<QString> m_rewritten;
   bool m_menuOpening = false;
 };
@@ -335,13 +352,25 @@ void MakeValidatedComboBox(QComboBox* box, const FieldRule& rule) {
 
 }  // namespace
 
-qint64 WholeNumberValue(QStringView text) { return Reading<qint64>(text); }
-double FloatingValue(QStringView text) { return Reading<double>(text); }
+qint64 WholeNumberValue(QStringView text) { return Reading<qint64>(text, u'.'); }
+double FloatingValue(QStringView text) { return Reading<double>(text, u'.'); }
 
 WholeNumberField::WholeNumberField(QWidget* parent) : QLineEdit(parent) {
   SetFieldValidator(this, kWholeNumberRule);
 }
 NumberField::NumberField(QWidget* parent) : QLineEdit(parent) { SetFieldValidator(this, kNumberRule); }
+
+// The cleaned text holds at most one decimal point, and no other character
+// that a language uses as one.
+QString NumberField::numberText() const {
+  QString number = text();
+  return number.replace(DecimalPointOf(locale()), u'.');
+}
+
+void NumberField::setNumberText(const QString& number) {
+  QString shown = number;
+  setText(shown.replace(u'.', DecimalPointOf(locale())));
+}
 ZeroCountNumberField::ZeroCountNumberField(QWidget* parent) : QLineEdit(parent) {
   SetFieldValidator(this, kZeroCountRule);
 }

@@ -1,5 +1,8 @@
 // Text fields and editable combo boxes that keep what the user types numeric.
 //
+// The decimal members show the decimal point of their language (the
+// widget's locale) and read "." as one too.
+//
 // Each member cleans its text on every change (typing, pasting, setText)
 // before the line edit takes it over, so textEdited, textChanged and
 // editingFinished only ever carry cleaned text. When editing ends (Return or
@@ -36,6 +39,11 @@ class NumberField : public QLineEdit {
   Q_OBJECT
  public:
   explicit NumberField(QWidget* parent = nullptr);
+
+  // The number as stored and read by FloatingValue, with "." for a decimal
+  // point, whichever the field's language shows ("2,5" in German).
+  QString numberText() const;
+  void setNumberText(const QString& number);
 };
 
 // Whole numbers of 0 or more.

@@ -326,8 +326,8 @@ void PreferencesController::SetPreferenceValue(const QVariantMap& stored) {
   SelectTag(ui.prefConvertOrExtractOptionPopupOutlet, integer(pref::kProcessingType));
   SelectTag(ui.prefSizeFormatTypePopupButton, integer(pref::kInputType));
   currentPrefSizeFormatType = SelectedTag(ui.prefSizeFormatTypePopupButton);
-  ui.prefWidthTextField->setText(values.value(QLatin1String(pref::kWidth)).toString());
-  ui.prefHeightTextField->setText(values.value(QLatin1String(pref::kHeight)).toString());
+  ui.prefWidthTextField->setNumberText(values.value(QLatin1String(pref::kWidth)).toString());
+  ui.prefHeightTextField->setNumberText(values.value(QLatin1String(pref::kHeight)).toString());
 }
 
 void PreferencesController::GetPreferenceValue(QVariantMap* values) {
@@ -343,8 +343,8 @@ void PreferencesController::GetPreferenceValue(QVariantMap* values) {
   values->insert(QLatin1String(pref::kOverWriteExistingFile), ui.prefOverwriteExistingCheckButton->isChecked());
   values->insert(QLatin1String(pref::kProcessingType), SelectedTag(ui.prefConvertOrExtractOptionPopupOutlet));
   values->insert(QLatin1String(pref::kInputType), SelectedTag(ui.prefSizeFormatTypePopupButton));
-  values->insert(QLatin1String(pref::kWidth), ui.prefWidthTextField->text());
-  values->insert(QLatin1String(pref::kHeight), ui.prefHeightTextField->text());
+  values->insert(QLatin1String(pref::kWidth), ui.prefWidthTextField->numberText());
+  values->insert(QLatin1String(pref::kHeight), ui.prefHeightTextField->numberText());
 }
 
 void PreferencesController::SetPreferencesImageTypeSecondaryOption(bool userAction) {
@@ -424,8 +424,8 @@ void PreferencesController::changePrefImageResizeTypePopupAction() {
   const int to = SelectedTag(ui.prefSizeFormatTypePopupButton);
   const int from = currentPrefSizeFormatType;
   if (to == from) return;
-  const auto width = static_cast<float>(FloatingValue(ui.prefWidthTextField->text()));
-  const auto height = static_cast<float>(FloatingValue(ui.prefHeightTextField->text()));
+  const auto width = static_cast<float>(FloatingValue(ui.prefWidthTextField->numberText()));
+  const auto height = static_cast<float>(FloatingValue(ui.prefHeightTextField->numberText()));
   const auto dpi = static_cast<double>(WholeNumberValue(ui.prefResolutionTypePopUpButtonOutlet->currentText()));
   auto toPixels = [from, dpi](double v) -> std::optional<double> {
     switch (from) {
@@ -455,8 +455,8 @@ void PreferencesController::changePrefImageResizeTypePopupAction() {
     const std::optional<double> newWidth = fromPixels(*w), newHeight = fromPixels(*h);
     if (!newWidth || !newHeight) return;
     // An empty field (value zero) stays empty.
-    if (width != 0.0f) ui.prefWidthTextField->setText(GetStringValueFromNumberForType(to, *newWidth));
-    if (height != 0.0f) ui.prefHeightTextField->setText(GetStringValueFromNumberForType(to, *newHeight));
+    if (width != 0.0f) ui.prefWidthTextField->setNumberText(GetStringValueFromNumberForType(to, *newWidth));
+    if (height != 0.0f) ui.prefHeightTextField->setNumberText(GetStringValueFromNumberForType(to, *newHeight));
   }
   currentPrefSizeFormatType = to;
   ChangeInPreferencesControl();

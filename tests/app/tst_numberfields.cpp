@@ -92,6 +92,7 @@ class NumberFieldsTest : public QObject {
   void returnEndsEditing();
   void numericReading_data();
   void numericReading();
+  void numberTextHasAPointInEveryLanguage();
 };
 
 // "\b" types Backspace. Pasted inputs arrive as one change, typed ones one
@@ -104,11 +105,16 @@ void NumberFieldsTest::cleaning_data() {
   QTest::addColumn<bool>("paste");
   QTest::addColumn<QString>("whileEditing");
   QTest::addColumn<QString>("afterEnd");
+  QTest::addColumn<QString>("language");  // the field's locale; empty: the default (English)
 
-  auto row = [](const char* name, const char* member, const char* initial, const char* input, bool paste,
-                const char* whileEditing, const char* afterEnd) {
+  auto rowIn = [](const char* language, const char* name, const char* member, const char* initial,
+                  const char* input, bool paste, const char* whileEditing, const char* afterEnd) {
     QTest::newRow(name) << QString(member) << QString::fromUtf8(initial) << QString::fromUtf8(input) << paste
-                        << QString::fromUtf8(whileEditing) << QString::fromUtf8(afterEnd);
+                        << QString::fromUtf8(whileEditing) << QString::fromUtf8(afterEnd) << QString(language);
+  };
+  auto row = [rowIn](const char* name, const char* member, const char* initial, const char* input, bool paste,
+                     const char* whileEditing, const char* afterEnd) {
+    rowIn("", name, member, initial, input, paste, whileEditing, afterEnd);
   };
   constexpr bool typed = false;
   constexpr bool pasted = true;
@@ -177,6 +183,16 @@ void NumberFieldsTest::cleaning_data() {
   row("pdf scale: 0 stays, 1 at end", "PDFScaleNumberField", "", "0", typed, "0", "1");
   row("char space: 1.25em -> 1.25", "CharSpaceField", "", "1.25em", typed, "1.25", "1.25");
   row("char space: pasted -0.5 stays, 0 at end", "CharSpaceField", "", "-0.5", pasted, "-0.5", "0");
+  // A comma is no decimal point in English (it may group thousands).
+  row("number: 8,5 typed -> 85", "NumberField", "", "8,5", typed, "85", "85");
+  rowIn("de_DE", "German number: 8,5cm -> 8,5", "NumberField", "", "8,5cm", typed, "8,5", "8,5");
+  rowIn("de_DE", "German number: a point typed stays", "NumberField", "", "2.25", typed, "2.25", "2.25");
+  rowIn("de_DE", "German number: pasted 1,5x -> 1,5", "NumberField", "", "1,5x", pasted, "1,5", "1,5");
+  rowIn("de_DE", "German start digit: pasted ,5x -> 0,5", "StartDigitNumberField", "", ",5x", pasted, "0,5", "0,5");
+  rowIn("de_DE", "German file size: 0,2x -> 0,5", "FileSizeNumberField", "", "0,2x", pasted, "0,5", "0,5");
+  rowIn("de_DE", "German file size: 0,2 stays, 0 at end", "FileSizeNumberField", "", "0,2", typed, "0,2", "0");
+  rowIn("de_DE", "German page list: 1-5,8 stays", "PageRangeNumberField", "", "1-5,8", typed, "1-5,8", "1-5,8");
+  rowIn("de_DE", "German whole: 7,5 -> 75", "WholeNumberField", "", "7,5", typed, "75", "75");
 }
 
 void NumberFieldsTest::cleaning() {
@@ -186,9 +202,11 @@ void NumberFieldsTest::cleaning() {
   QFETCH(bool, paste);
   QFETCH(QString, whileEditing);
   QFETCH(QString, afterEnd);
+  QFETCH(QString, language);
 
   FieldWindow window(MakeField(member));
   QWidget* field = window.field;
+  if (!language.isEmpty()) field->setLocale(QLocale(language));
   SetTextOf(field, initial);
   QVERIFY(window.focusField());
   // The cursor goes to the end so that typing and pasting add to the text.
@@ -295,6 +313,24 @@ void NumberFieldsTest::numericReading() {
   QFETCH(double, floating);
   QCOMPARE(WholeNumberValue(text), whole);
   QCOMPARE(FloatingValue(text), floating);
+}
+
+void NumberFieldsTest::numberTextHasAPointInEveryLanguage() {
+  NumberField german;
+  german.setLocale(QLocale(QLocale::German, QLocale::Germany));
+  german.setNumberText("21.59");
+  QCOMPARE(german.text(), QString("21,59"));
+  QCOMPARE(german.numberText(), QString("21.59"));
+  german.setText("2.5");
+  QCOMPARE(german.numberText(), QString("2.5"));
+  german.setNumberText("");
+  QCOMPARE(german.numberText(), QString());
+
+  NumberField english;
+  english.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  english.setNumberText("21.59");
+  QCOMPARE(english.text(), QString("21.59"));
+  QCOMPARE(english.numberText(), QString("21.59"));
 }
 
 QTEST_MAIN(NumberFieldsTest)

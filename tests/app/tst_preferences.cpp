@@ -41,6 +41,7 @@ class PreferencesTest : public QObject {
   void enablingByTypeAndProcessing_data();
   void enablingByTypeAndProcessing();
   void applyStoresElevenValuesKeepingOtherKeys();
+  void sizesShowTheLanguagesDecimalPointAndStoreAPoint();
   void applyAtHighResolutionAsksAndCancelStoresNothing();
   void resetThenDoneStoresNothing();
   void handEditedValuesShowTheValueUsed_data();
@@ -242,6 +243,34 @@ void PreferencesTest::applyStoresElevenValuesKeepingOtherKeys() {
     QCOMPARE(afterQuit.value(QLatin1String(key)), expected.value(QLatin1String(key)));
   }
   delegate_->preferences().passwordKeyring().setPassword(QString());
+}
+
+// A German user sees and types "21,59"; the file keeps "21.59", which the
+// watch folder and every other language read.
+void PreferencesTest::sizesShowTheLanguagesDecimalPointAndStoreAPoint() {
+  NumberField* fields[] = {ui_->prefWidthTextField, ui_->prefHeightTextField};
+  for (NumberField* field : fields) field->setLocale(QLocale(QLocale::German, QLocale::Germany));
+  const auto restore = qScopeGuard([&] {
+    for (NumberField* field : fields) field->setLocale(QLocale());
+  });
+  QVERIFY(WritePreferencesFile({{pref::kImageType, 4}, {pref::kInputType, 4}, {pref::kWidth, "21.59"}},
+                               kGeneralPreferencesFileFormat));
+  QVERIFY(OpenActive());
+  QCOMPARE(ui_->prefWidthTextField->text(), QStringLiteral("21,59"));
+  ui_->prefHeightTextField->setFocus();
+  QTest::keyClicks(ui_->prefHeightTextField, QStringLiteral("27,94cm"));
+  QCOMPARE(ui_->prefHeightTextField->text(), QStringLiteral("27,94"));
+  // Centimetres to millimetres at 200 dpi.
+  ChooseTag(ui_->prefSizeFormatTypePopupButton, 5);
+  QCOMPARE(ui_->prefWidthTextField->text(), QStringLiteral("215,90"));
+  QCOMPARE(ui_->prefHeightTextField->text(), QStringLiteral("279,40"));
+  ui_->applyButtonOutlet->click();
+  QCOMPARE(GeneralFile().value(QLatin1String(pref::kWidth)), QVariant(QStringLiteral("215.90")));
+  QCOMPARE(GeneralFile().value(QLatin1String(pref::kHeight)), QVariant(QStringLiteral("279.40")));
+  WatchSettings watch;
+  GetConversionSettingsForWatchFolder(GeneralFile(), QString(), &watch);
+  QCOMPARE(watch.request.resizeOptions.width, 215.9);
+  QCOMPARE(watch.request.resizeOptions.height, 279.4);
 }
 
 void PreferencesTest::applyAtHighResolutionAsksAndCancelStoresNothing() {
