@@ -251,7 +251,7 @@ class ExrFile {
 
  private:
   exr_context_t context_ = nullptr;
-  exr_encode_pipeline_t encoder_ = EXR_ENCODE_PIPELINE_INITIALIZER;
+  exr_encode_pipeline_t encoder_{};  // all zero, as the library's initializer makes it
   ChunkRows rows_;
   bool encoding_ = false;
   bool ok_ = false;

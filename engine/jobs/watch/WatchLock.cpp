@@ -31,10 +31,12 @@ long ReadHolder(int descriptor) {
 // keeps one: a folder made where a removed one was may get the same inode
 // while the old folder's watcher still holds its lock.
 std::string FolderIdentity(const std::filesystem::path& folder, const struct stat& status) {
-  std::string identity = std::to_string(status.st_dev) + "-" + std::to_string(status.st_ino);
+  std::string identity = std::to_string(status.st_dev);
+  identity.append("-").append(std::to_string(status.st_ino));
   struct statx extended {};
   if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BTIME, &extended) == 0 && (extended.stx_mask & STATX_BTIME) != 0) {
-    identity += "-" + std::to_string(extended.stx_btime.tv_sec) + "." + std::to_string(extended.stx_btime.tv_nsec);
+    identity.append("-").append(std::to_string(extended.stx_btime.tv_sec));
+    identity.append(".").append(std::to_string(extended.stx_btime.tv_nsec));
   }
   return identity;
 }
