@@ -193,8 +193,8 @@
         <translation>Hinzufügen</translation>
     </message>
     <message>
-        <source>Add documents or folders to the list</source>
-        <translation>Dokumente oder Ordner zur Liste hinzufügen</translation>
+        <source>Add documents to the list</source>
+        <translation>Dokumente zur Liste hinzufügen</translation>
     </message>
     <message>
         <source>Remove</source>

@@ -193,8 +193,8 @@
         <translation>Ajouter</translation>
     </message>
     <message>
-        <source>Add documents or folders to the list</source>
-        <translation>Ajouter des documents ou des dossiers à la liste</translation>
+        <source>Add documents to the list</source>
+        <translation>Ajouter des documents à la liste</translation>
     </message>
     <message>
         <source>Remove</source>
