@@ -96,10 +96,10 @@ Scanned<T> ScanWhole(QStringView text, qsizetype pos) {
   return result;
 }
 
-// Optional sign, digits, optional fraction, at least one digit; saturates at
-// the largest finite T and reads too small a value as 0.
 bool IsDecimalPoint(QChar c, QChar point) { return c == u'.' || c == point; }
 
+// Optional sign, digits, optional fraction, at least one digit; saturates at
+// the largest finite T and reads too small a value as 0.
 template <typename T>
 Scanned<T> ScanFloating(QStringView text, qsizetype pos, QChar point) {
   Scanned<T> result;
