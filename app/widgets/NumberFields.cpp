@@ -371,6 +371,7 @@ void NumberField::setNumberText(const QString& number) {
   QString shown = number;
   setText(shown.replace(u'.', DecimalPointOf(locale())));
 }
+
 ZeroCountNumberField::ZeroCountNumberField(QWidget* parent) : QLineEdit(parent) {
   SetFieldValidator(this, kZeroCountRule);
 }
